@@ -1,0 +1,45 @@
+#pragma once
+// The input state of one frame. The platform (SDL window or headless script) fills it
+// before the frame runs; components only read it. Pointer positions are window pixels
+// with the origin at the top-left. A touch is the primary pointer.
+#include "engine/Math.h"
+
+#include <array>
+#include <cstdint>
+
+namespace bulwark::engine {
+
+enum class Key : std::uint8_t { Escape, Space, S, F11, Return, Backspace, Left, Right, Up, Down, Count };
+
+class Input {
+public:
+    // The platform calls BeginFrame() before feeding this frame's events.
+    void BeginFrame();
+
+    void SetPointerPosition(Vec2 p) { pointer_ = p; }
+    void PressPointer() { pointerDown_ = true; pointerHeld_ = true; }
+    void ReleasePointer() { pointerUp_ = true; pointerHeld_ = false; }
+    void PressKey(Key k);
+    void ReleaseKey(Key k);
+    void AppendText(const char* utf8);
+
+    Vec2 PointerPosition() const { return pointer_; }
+    bool PointerDown() const { return pointerDown_; }   // pressed this frame
+    bool PointerHeld() const { return pointerHeld_; }
+    bool PointerUp() const { return pointerUp_; }       // released this frame
+    bool KeyDown(Key k) const { return keyDown_[Index(k)]; }
+    bool KeyHeld(Key k) const { return keyHeld_[Index(k)]; }
+    bool AnyKeyOrButtonHeld() const;
+    bool AnyKeyOrButtonDown() const;
+    // Text typed this frame (UTF-8), for input fields.
+    const char* TextTyped() const { return text_.data(); }
+
+private:
+    static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
+    Vec2 pointer_{0, 0};
+    bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
+    std::array<bool, static_cast<std::size_t>(Key::Count)> keyDown_{}, keyHeld_{};
+    std::array<char, 64> text_{};
+};
+
+} // namespace bulwark::engine

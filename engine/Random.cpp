@@ -1,0 +1,62 @@
+#include "engine/Random.h"
+
+namespace bulwark::engine {
+
+namespace {
+std::uint32_t s[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u};
+Random::Source* g_source = nullptr;
+
+std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
+std::uint64_t splitmix(std::uint64_t& x) {
+    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+} // namespace
+
+void Random::Seed(std::uint64_t seed) {
+    std::uint64_t x = seed;
+    for (int i = 0; i < 4; i += 2) {
+        std::uint64_t v = splitmix(x);
+        s[i] = static_cast<std::uint32_t>(v);
+        s[i + 1] = static_cast<std::uint32_t>(v >> 32);
+    }
+    if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 1;
+}
+
+std::uint32_t Random::NextU32() {
+    const std::uint32_t result = rotl(s[1] * 5, 7) * 9;
+    const std::uint32_t t = s[1] << 9;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 11);
+    return result;
+}
+
+int Random::Range(int min, int max) {
+    if (g_source) return g_source->Range(min, max);
+    if (max <= min) return min;
+    const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(max) - min);
+    // Lemire's multiply-shift: no modulo bias worth noting for spans this small.
+    const std::uint64_t r = (static_cast<std::uint64_t>(NextU32()) * span) >> 32;
+    return static_cast<int>(min + static_cast<std::int64_t>(r));
+}
+
+float Random::Range(float min, float max) {
+    if (g_source) return g_source->Range(min, max);
+    // 24 bits over [0, 2^24] inclusive so both ends can be drawn.
+    const std::uint32_t r = NextU32() % ((1u << 24) + 1u);
+    const float t = static_cast<float>(r) / static_cast<float>(1u << 24);
+    return min + (max - min) * t;
+}
+
+float Random::Value() { return Range(0.0f, 1.0f); }
+
+void Random::SetSource(Source* source) { g_source = source; }
+
+} // namespace bulwark::engine
