@@ -1,0 +1,224 @@
+#include "engine/Routine.h"
+
+#include "engine/Component.h"
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/Time.h"
+
+#include <exception>
+#include <string>
+
+namespace bulwark::engine {
+
+void Routine::promise_type::unhandled_exception() {
+    std::string what = "unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::string where = owner ? owner->gameObject().name() : std::string("?");
+    Log::Error("routine on '" + where + "' ended by an exception: " + what);
+}
+
+Routine::Suspend Routine::promise_type::await_transform(WaitForSeconds w) {
+    kind = WaitKind::Seconds;
+    until = scheduler->time().timeExact() + w.seconds;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(WaitForSecondsRealtime w) {
+    kind = WaitKind::Realtime;
+    until = scheduler->time().unscaledTimeExact() + w.seconds;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(NextFrame) {
+    kind = WaitKind::NextFrame;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(EndOfFrame) {
+    kind = WaitKind::EndOfFrame;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(WaitUntil w) {
+    kind = WaitKind::Until;
+    condition = std::move(w.condition);
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(RoutineHandle h) {
+    kind = WaitKind::Routine;
+    waitOn = h;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(Routine&& child) {
+    kind = WaitKind::Routine;
+    waitOn = scheduler->Start(owner, std::move(child));
+    return {};
+}
+
+Routine& Routine::operator=(Routine&& o) noexcept {
+    if (this != &o) {
+        if (h_) h_.destroy();
+        h_ = o.h_;
+        o.h_ = {};
+    }
+    return *this;
+}
+
+Routine::~Routine() {
+    if (h_) h_.destroy();
+}
+
+RoutineScheduler::RoutineScheduler(const Time& time) : time_(time) {
+    entries_.reserve(256);
+    order_.reserve(256);
+}
+
+RoutineScheduler::~RoutineScheduler() { StopEverything(); }
+
+RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(entries_.size());
+        entries_.emplace_back();
+    }
+    Entry& e = entries_[index];
+    e.handle = h;
+    e.owner = owner;
+    e.gen = nextGen_++;
+    if (nextGen_ == 0) nextGen_ = 1;
+    e.lastFrame = frame_;
+    e.dead = false;
+    e.running = false;
+    h.promise().scheduler = this;
+    h.promise().owner = owner;
+    order_.push_back(index);
+    const RoutineHandle result(index, e.gen);
+    Step(index);
+    return result;
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle h) const {
+    if (!h.IsValid() || h.index_ >= entries_.size()) return false;
+    const Entry& e = entries_[h.index_];
+    return e.gen == h.gen_ && !e.dead;
+}
+
+void RoutineScheduler::Stop(RoutineHandle h) {
+    if (!IsRunning(h)) return;
+    entries_[h.index_].dead = true;
+    needsSweep_ = true;
+    if (depth_ == 0) Sweep();
+}
+
+void RoutineScheduler::StopAll(const Component* owner) {
+    bool any = false;
+    for (auto& e : entries_)
+        if (e.gen && e.owner == owner && !e.dead) e.dead = any = true;
+    if (!any) return;
+    needsSweep_ = true;
+    if (depth_ == 0) Sweep();
+}
+
+void RoutineScheduler::StopEverything() {
+    for (auto& e : entries_)
+        if (e.gen) e.dead = true;
+    needsSweep_ = true;
+    if (depth_ == 0) Sweep();
+}
+
+std::size_t RoutineScheduler::RunningCount() const {
+    std::size_t n = 0;
+    for (const auto& e : entries_) n += e.gen && !e.dead;
+    return n;
+}
+
+void RoutineScheduler::Step(std::uint32_t index) {
+    Routine::Handle h = entries_[index].handle;
+    h.promise().kind = WaitKind::None;
+    entries_[index].running = true;
+    entries_[index].lastFrame = frame_;
+    ++depth_;
+    h.resume();
+    --depth_;
+    Entry& e = entries_[index];  // the vector may have grown during the step
+    e.running = false;
+    if (h.done()) {
+        e.dead = true;
+        needsSweep_ = true;
+    }
+    if (depth_ == 0 && needsSweep_) Sweep();
+}
+
+bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
+    const auto& p = e.handle.promise();
+    if (endOfFrame) return p.kind == WaitKind::EndOfFrame;
+    switch (p.kind) {
+    case WaitKind::None:
+    case WaitKind::NextFrame: return true;
+    case WaitKind::EndOfFrame: return false;
+    case WaitKind::Seconds: return time_.timeExact() >= p.until;
+    case WaitKind::Realtime: return time_.unscaledTimeExact() >= p.until;
+    case WaitKind::Until: return !p.condition || p.condition();
+    case WaitKind::Routine: return !IsRunning(p.waitOn);
+    }
+    return true;
+}
+
+void RoutineScheduler::ResumeFrame(long frame) {
+    frame_ = frame;
+    ++depth_;
+    // Routines started during this pass wait for the next frame (lastFrame == frame_).
+    const std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t index = order_[i];
+        Entry& e = entries_[index];
+        if (!e.gen || e.dead || e.running || e.lastFrame == frame_) continue;
+        if (!Ready(e, false)) continue;
+        Step(index);
+    }
+    --depth_;
+    if (needsSweep_) Sweep();
+}
+
+void RoutineScheduler::ResumeEndOfFrame(long frame) {
+    frame_ = frame;
+    ++depth_;
+    const std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t index = order_[i];
+        Entry& e = entries_[index];
+        if (!e.gen || e.dead || e.running) continue;
+        if (!Ready(e, true)) continue;
+        Step(index);
+    }
+    --depth_;
+    if (needsSweep_) Sweep();
+}
+
+void RoutineScheduler::Release(std::uint32_t index) {
+    Entry& e = entries_[index];
+    Routine::Handle h = e.handle;
+    e = Entry{};
+    free_.push_back(index);
+    if (h) h.destroy();  // runs destructors of the routine's locals; may stop other routines
+}
+
+void RoutineScheduler::Sweep() {
+    needsSweep_ = false;
+    ++depth_;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+        const std::uint32_t index = order_[i];
+        if (entries_[index].dead && !entries_[index].running) Release(index);
+    }
+    std::erase_if(order_, [this](std::uint32_t index) { return entries_[index].gen == 0; });
+    --depth_;
+    if (needsSweep_) Sweep();
+}
+
+} // namespace bulwark::engine

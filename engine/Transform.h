@@ -1,0 +1,57 @@
+#pragma once
+// Position, rotation (a quaternion) and local scale of one GameObject, relative to its
+// parent. World values are derived on demand by walking up the parent chain (the
+// hierarchies here are a level or two deep). Version() changes on every local write so
+// systems (the merged collision shape) can notice moves without callbacks.
+#include "engine/Math.h"
+
+#include <cstdint>
+
+namespace bulwark::engine {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    Vec3 localPosition() const { return localPosition_; }
+    Quat localRotation() const { return localRotation_; }
+    Vec3 localScale() const { return localScale_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; ++version_; }
+    void SetLocalRotation(Quat q) { localRotation_ = q; ++version_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; ++version_; }
+
+    Vec3 position() const;
+    Quat rotation() const;
+    Vec3 lossyScale() const;
+    void SetPosition(Vec3 p);
+    void SetRotation(Quat q);
+
+    Vec3 eulerAngles() const { return EulerDegreesFromQuat(rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(QuatFromEulerDegrees(degrees)); }
+
+    // Unit axes of the world rotation.
+    Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+    Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+    Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    void Translate(Vec3 worldDelta) { SetPosition(position() + worldDelta); }
+    void Rotate(Vec3 eulerDegrees);  // in local space, like a local turn
+
+    std::uint32_t Version() const { return version_; }
+
+private:
+    GameObject& owner_;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    std::uint32_t version_ = 0;
+};
+
+} // namespace bulwark::engine

@@ -1,0 +1,365 @@
+#include "engine/World.h"
+
+#include "engine/Component.h"
+#include "engine/Log.h"
+
+#include <algorithm>
+
+namespace bulwark::engine {
+
+namespace {
+World* g_current = nullptr;
+}
+
+World::World() : routines_(time_) {
+    g_current = this;
+    components_.reserve(1024);
+    pendingStart_.reserve(256);
+    pendingDestroy_.reserve(64);
+}
+
+World::~World() {
+    routines_.StopEverything();
+    // Tear down every object with its OnDisable/OnDestroy, so components can unhook.
+    for (auto& o : objects_)
+        if (!o->parent()) MarkForDestroy(*o);
+    ProcessDestroys();
+    systems_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+World* World::Current() { return g_current; }
+
+// --- objects ---
+
+GameObject& World::CreateObject(std::string name, GameObject* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject& o = *objects_.back();
+    if (buildDepth_ > 0) {
+        o.building_ = true;
+        building_.push_back(&o);
+    }
+    if (parent) o.SetParent(parent, false);
+    return o;
+}
+
+GameObject& World::Instantiate(const Prefab& prefab, Vec3 position, GameObject* parent) {
+    BuildScope scope(*this);
+    GameObject& o = CreateObject(prefab.name.empty() ? "Clone" : prefab.name);
+    o.transform().SetPosition(position);
+    if (prefab.build) prefab.build(o);
+    if (parent) o.SetParent(parent, true);
+    return o;
+}
+
+World::BuildScope::BuildScope(World& w) : world_(w) { ++world_.buildDepth_; }
+
+World::BuildScope::~BuildScope() {
+    if (--world_.buildDepth_ > 0) return;
+    // Wake in creation order; waking may build more objects, which wake on their own.
+    std::vector<GameObject*> built;
+    built.swap(world_.building_);
+    for (GameObject* o : built) o->building_ = false;
+    for (GameObject* o : built) {
+        if (!o->activeInHierarchy()) continue;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (!c.awoken_) {
+                c.awoken_ = true;
+                c.Awake();
+            }
+            if (c.enabled_ && !c.enabledCalled_ && o->activeInHierarchy() && !c.IsMarkedForDestroy()) {
+                c.enabledCalled_ = true;
+                c.OnEnable();
+            }
+        }
+    }
+}
+
+void World::OnComponentAttached(Component& c) {
+    components_.push_back(&c);
+    pendingStart_.push_back(&c);
+    GameObject& o = c.gameObject();
+    if (o.building_ || !o.activeInHierarchy()) return;
+    c.awoken_ = true;
+    c.Awake();
+    if (c.enabled_ && !c.enabledCalled_ && o.activeInHierarchy()) {
+        c.enabledCalled_ = true;
+        c.OnEnable();
+    }
+}
+
+void World::WakeHierarchy(GameObject& object) {
+    if (!object.activeSelf_) return;
+    for (std::size_t i = 0; i < object.components_.size(); ++i) {
+        Component& c = *object.components_[i];
+        if (!c.awoken_) {
+            c.awoken_ = true;
+            c.Awake();
+        }
+        if (c.enabled_ && !c.enabledCalled_ && object.activeInHierarchy()) {
+            c.enabledCalled_ = true;
+            c.OnEnable();
+            if (!c.started_) pendingStart_.push_back(&c);
+        }
+    }
+    for (std::size_t i = 0; i < object.children_.size(); ++i) WakeHierarchy(*object.children_[i]);
+}
+
+void World::SleepHierarchy(GameObject& object) {
+    for (GameObject* child : object.children_)
+        if (child->activeSelf_) SleepHierarchy(*child);
+    for (auto& cp : object.components_) {
+        Component& c = *cp;
+        routines_.StopAll(&c);
+        if (c.enabledCalled_) {
+            c.enabledCalled_ = false;
+            c.OnDisable();
+        }
+    }
+}
+
+void World::EnableComponent(Component& c) {
+    if (!c.gameObject().activeInHierarchy() || c.gameObject().building_) return;
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+    if (!c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        c.OnEnable();
+        if (!c.started_) pendingStart_.push_back(&c);
+    }
+}
+
+void World::DisableComponent(Component& c) {
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.OnDisable();
+    }
+}
+
+void World::MarkForDestroy(GameObject& object) {
+    if (object.marked_) return;
+    object.marked_ = true;
+    pendingDestroy_.push_back(&object);
+    for (GameObject* child : object.children_) MarkForDestroy(*child);
+}
+
+void World::Destroy(GameObject& object) { MarkForDestroy(object); }
+
+void World::Destroy(Component& component) {
+    if (component.marked_) return;
+    component.marked_ = true;
+    pendingComponentDestroy_.push_back(&component);
+}
+
+void World::DontDestroyOnLoad(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->dontDestroyOnLoad_ = true;
+}
+
+GameObject* World::FindWithTag(std::string_view tag) const {
+    for (const auto& o : objects_)
+        if (o->tag_ == tag && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+GameObject* World::Find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (o->name_ == name && o->activeInHierarchy()) return o.get();
+    return nullptr;
+}
+
+void World::ProcessDestroys() {
+    // Components first: destroying only a component leaves its object alone.
+    while (!pendingComponentDestroy_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingComponentDestroy_);
+        for (Component* c : batch) {
+            if (c->gameObject().marked_) continue;  // goes with its object below
+            routines_.StopAll(c);
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->OnDisable();
+            }
+            if (c->awoken_) c->OnDestroy();
+            for (auto& s : systems_) s->OnComponentDestroyed(*c);
+            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+            std::erase(pendingStart_, c);
+            auto& list = c->gameObject().components_;
+            std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            componentsDirty_ = true;
+        }
+    }
+    while (!pendingDestroy_.empty()) {
+        std::vector<GameObject*> batch;
+        batch.swap(pendingDestroy_);
+        for (GameObject* o : batch) {
+            if (o->activeInHierarchy()) {
+                for (auto& cp : o->components_) {
+                    routines_.StopAll(cp.get());
+                    if (cp->enabledCalled_) {
+                        cp->enabledCalled_ = false;
+                        cp->OnDisable();
+                    }
+                }
+            }
+            for (auto& cp : o->components_) routines_.StopAll(cp.get());
+        }
+        for (GameObject* o : batch)
+            for (auto& cp : o->components_)
+                if (cp->awoken_) cp->OnDestroy();
+        for (GameObject* o : batch) FreeObject(*o);
+        std::erase_if(objects_, [](const std::unique_ptr<GameObject>& p) { return p->freed_; });
+    }
+}
+
+void World::FreeObject(GameObject& object) {
+    for (auto& cp : object.components_) {
+        Component* c = cp.get();
+        for (auto& s : systems_) s->OnComponentDestroyed(*c);
+        std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
+        std::erase(pendingStart_, c);
+    }
+    object.components_.clear();
+    componentsDirty_ = true;
+    if (object.parent_) {
+        std::erase(object.parent_->children_, &object);
+        object.parent_ = nullptr;
+    }
+    for (GameObject* child : object.children_) child->parent_ = nullptr;
+    object.children_.clear();
+    object.freed_ = true;
+}
+
+void World::CompactComponents() {
+    if (!componentsDirty_) return;
+    std::erase(components_, static_cast<Component*>(nullptr));
+    componentsDirty_ = false;
+}
+
+// --- scenes ---
+
+void World::RegisterScene(std::string name, SceneBuilder build) { scenes_[std::move(name)] = std::move(build); }
+
+bool World::HasScene(std::string_view name) const { return scenes_.find(name) != scenes_.end(); }
+
+bool World::LoadScene(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("cannot load scene '" + std::string(name) + "': no scene of that name");
+        return false;
+    }
+    pendingScene_ = std::string(name);
+    hasPendingScene_ = true;
+    return true;
+}
+
+bool World::LoadSceneNow(std::string_view name) {
+    if (!HasScene(name)) {
+        Log::Error("cannot load scene '" + std::string(name) + "': no scene of that name");
+        return false;
+    }
+    SwitchScene(std::string(name));
+    return true;
+}
+
+void World::SwitchScene(const std::string& name) {
+    // A scene always starts at normal speed: leaving a frozen or sped-up game must not
+    // leave the next scene frozen or racing.
+    time_.SetTimeScale(1.0f);
+    for (auto& s : systems_) s->OnSceneUnloading(*this);
+    for (auto& o : objects_)
+        if (!o->parent_ && !o->dontDestroyOnLoad_) MarkForDestroy(*o);
+    ProcessDestroys();
+    CompactComponents();
+    activeScene_ = name;
+    time_.MarkLevelLoad();
+    {
+        BuildScope scope(*this);
+        scenes_.find(name)->second(*this);
+    }
+    sceneLoaded.Invoke(activeScene_);
+}
+
+// --- the loop ---
+
+void World::RunPendingStarts() {
+    // Start may create components; they are appended and started in this same pass.
+    for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+        Component* c = pendingStart_[i];
+        if (!c || c->started_ || !c->isActiveAndEnabled() || c->gameObject().building_) continue;
+        c->started_ = true;
+        c->Start();
+    }
+    std::erase_if(pendingStart_, [](Component* c) { return !c || c->started_ || !c->isActiveAndEnabled(); });
+}
+
+void World::Frame(float realSeconds) {
+    const int steps = time_.Advance(realSeconds);
+    routines_.BeginFrame(time_.frameCount());
+
+    phase_ = Phase::Physics;
+    for (int step = 0; step < steps; ++step) {
+        RunPendingStarts();
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->enabledCalled_) c->FixedUpdate();
+        }
+        for (auto& s : systems_) s->FixedStep(*this);
+    }
+
+    phase_ = Phase::Update;
+    RunPendingStarts();
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->enabledCalled_) c->Update();
+        }
+    }
+
+    phase_ = Phase::Routines;
+    routines_.ResumeFrame(time_.frameCount());
+    for (auto& s : systems_) s->LateFrame(*this);
+
+    phase_ = Phase::LateUpdate;
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (c && c->started_ && c->enabledCalled_) c->LateUpdate();
+        }
+    }
+
+    phase_ = Phase::Render;
+    for (auto& s : systems_) s->Render(*this);
+
+    phase_ = Phase::EndOfFrame;
+    routines_.ResumeEndOfFrame(time_.frameCount());
+    for (auto& s : systems_) s->EndOfFrame(*this);
+
+    phase_ = Phase::Cleanup;
+    ProcessDestroys();
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        SwitchScene(pendingScene_);
+    }
+    CompactComponents();
+    phase_ = Phase::Idle;
+}
+
+void World::SetApplicationPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    for (auto& s : systems_) s->OnApplicationPause(*this, paused);
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->awoken_ && c->gameObject().activeInHierarchy()) c->OnApplicationPause(paused);
+    }
+}
+
+} // namespace bulwark::engine

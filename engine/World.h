@@ -1,0 +1,179 @@
+#pragma once
+// The running game: every object and component, the scenes, time, input, routines and
+// the systems (physics, rendering, audio). One World exists at a time (World::Current).
+//
+// Frame order (Frame()): [input is filled by the platform before the call] -> physics
+// steps (Start of new components, FixedUpdate, systems' FixedStep: step and contact
+// events) -> Start of new components -> Update -> routines resumed -> systems' LateFrame
+// -> LateUpdate -> Render -> end-of-frame routines -> systems' EndOfFrame -> pending
+// destructions -> pending scene load.
+//
+// Objects created inside a BuildScope (scene builds, Instantiate) wake only when the
+// outermost scope closes, so the builder can set every field before Awake runs.
+#include "engine/Component.h"
+#include "engine/EventList.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Math.h"
+#include "engine/Prefab.h"
+#include "engine/Routine.h"
+#include "engine/Time.h"
+#include "engine/WorldSystem.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bulwark::engine {
+
+class Component;
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World* Current();
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    RoutineScheduler& routines() { return routines_; }
+
+    // --- objects ---
+    GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+    // Clones a template at a world point with no rotation.
+    GameObject& Instantiate(const Prefab& prefab, Vec3 position, GameObject* parent = nullptr);
+    void Destroy(GameObject& object);
+    void Destroy(Component& component);
+    // The object's root survives scene loads.
+    void DontDestroyOnLoad(GameObject& object);
+
+    GameObject* FindWithTag(std::string_view tag) const;   // first active object
+    GameObject* Find(std::string_view name) const;         // first active object
+    template <class T> T* FindObjectOfType(bool includeInactive = false) const;
+    template <class T> void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const;
+    // Counts every live (not yet freed) component of type T on active objects.
+    template <class T> int CountObjectsOfType(bool includeInactive = false) const;
+    std::size_t ObjectCount() const { return objects_.size(); }
+
+    class BuildScope {
+    public:
+        explicit BuildScope(World& w);
+        ~BuildScope();
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+    private:
+        World& world_;
+    };
+
+    // --- scenes ---
+    using SceneBuilder = std::function<void(World&)>;
+    void RegisterScene(std::string name, SceneBuilder build);
+    bool HasScene(std::string_view name) const;
+    // Replaces the current scene at the end of this frame. Unknown names log an error
+    // and load nothing. Returns whether the name is known.
+    bool LoadScene(std::string_view name);
+    // Immediate load: for the first scene and tests, never from inside a frame.
+    bool LoadSceneNow(std::string_view name);
+    void ReloadScene() { LoadScene(activeScene_); }
+    const std::string& activeSceneName() const { return activeScene_; }
+    // Told after every load, the first included, with the scene's name.
+    EventList<const std::string&> sceneLoaded;
+
+    // --- systems ---
+    template <class T, class... Args> T& AddSystem(Args&&... args) {
+        auto s = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *s;
+        systems_.push_back(std::move(s));
+        return ref;
+    }
+    template <class T> T* GetSystem() const {
+        for (const auto& s : systems_)
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        return nullptr;
+    }
+
+    // --- the loop ---
+    void Frame(float realSeconds);
+    void SetApplicationPaused(bool paused);
+    bool applicationPaused() const { return paused_; }
+    void Quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }
+    bool quitRequested() const { return quitRequested_; }
+    int exitCode() const { return exitCode_; }
+    // Which phase of the frame is running, for code that must know (tests, asserts).
+    enum class Phase { Idle, Physics, Update, Routines, LateUpdate, Render, EndOfFrame, Cleanup };
+    Phase phase() const { return phase_; }
+
+    // Called by GameObject/Component; not for game code.
+    void OnComponentAttached(Component& c);
+    void WakeHierarchy(GameObject& object);
+    void SleepHierarchy(GameObject& object);
+    void EnableComponent(Component& c);
+    void DisableComponent(Component& c);
+
+private:
+    void RunPendingStarts();
+    void ProcessDestroys();
+    void FreeObject(GameObject& object);
+    void DestroyNow(GameObject& object);
+    void SwitchScene(const std::string& name);
+    void CompactComponents();
+    void MarkForDestroy(GameObject& object);
+
+    Time time_;
+    Input input_;
+    RoutineScheduler routines_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<Component*> components_;        // attach order; null once freed
+    std::vector<Component*> pendingStart_;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<GameObject*> building_;
+    int buildDepth_ = 0;
+    std::map<std::string, SceneBuilder, std::less<>> scenes_;
+    std::string activeScene_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+    std::vector<std::unique_ptr<WorldSystem>> systems_;
+    Phase phase_ = Phase::Idle;
+    bool paused_ = false;
+    bool quitRequested_ = false;
+    int exitCode_ = 0;
+    bool componentsDirty_ = false;
+};
+
+template <class T> T* World::FindObjectOfType(bool includeInactive) const {
+    for (Component* c : components_) {
+        if (!c) continue;
+        auto* t = dynamic_cast<T*>(c);
+        if (t && (includeInactive || c->gameObject().activeInHierarchy())) return t;
+    }
+    return nullptr;
+}
+
+template <class T> void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
+    for (Component* c : components_) {
+        if (!c) continue;
+        auto* t = dynamic_cast<T*>(c);
+        if (t && (includeInactive || c->gameObject().activeInHierarchy())) out.push_back(t);
+    }
+}
+
+template <class T> int World::CountObjectsOfType(bool includeInactive) const {
+    int n = 0;
+    for (Component* c : components_) {
+        if (!c) continue;
+        if (dynamic_cast<T*>(c) && (includeInactive || c->gameObject().activeInHierarchy())) ++n;
+    }
+    return n;
+}
+
+} // namespace bulwark::engine

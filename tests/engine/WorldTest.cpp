@@ -1,0 +1,200 @@
+#include "engine/Log.h"
+#include "engine/Singleton.h"
+#include "engine/World.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace bulwark::engine;
+using bulwark::test::TestWorld;
+
+namespace {
+
+std::vector<std::string> g_events;
+
+struct Recorder : Component {
+    std::string id = "r";
+    int updates = 0;
+    void Awake() override { g_events.push_back(id + ".Awake"); }
+    void OnEnable() override { g_events.push_back(id + ".OnEnable"); }
+    void Start() override { g_events.push_back(id + ".Start"); }
+    void Update() override {
+        ++updates;
+        if (updates == 1) g_events.push_back(id + ".Update");
+    }
+    void LateUpdate() override {
+        if (updates == 1) g_events.push_back(id + ".LateUpdate");
+    }
+    void OnDisable() override { g_events.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_events.push_back(id + ".OnDestroy"); }
+};
+
+struct Spawner : Component {
+    bool spawned = false;
+    void Update() override {
+        if (spawned) return;
+        spawned = true;
+        Prefab p{"child", [](GameObject& o) { o.AddComponent<Recorder>().id = "clone"; }};
+        world().Instantiate(p, {3, 4, 0});
+    }
+};
+
+struct Persistent : Component {
+    static inline Ref<Persistent> Instance;
+    int copy = 0;
+    void Awake() override { ClaimPersistentInstance(Instance, *this); }
+};
+
+} // namespace
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_events.clear(); }
+    TestWorld t;
+};
+
+TEST_F(WorldTest, LifecycleRunsInOrderAndAwakeSeesSettingsOfTheBuild) {
+    {
+        World::BuildScope scope(t.world);
+        auto& o = t.world.CreateObject("a");
+        o.AddComponent<Recorder>().id = "a";  // set after AddComponent: Awake must see it
+    }
+    t.Frames(2);
+    auto* o = t.world.Find("a");
+    ASSERT_NE(o, nullptr);
+    o->Destroy();
+    EXPECT_TRUE(o->IsMarkedForDestroy());
+    EXPECT_EQ(t.world.Find("a"), o) << "a marked object still exists until the frame ends";
+    t.Frames(1);
+    EXPECT_EQ(t.world.Find("a"), nullptr);
+    const std::vector<std::string> want = {"a.Awake", "a.OnEnable", "a.Start", "a.Update",
+                                           "a.LateUpdate", "a.OnDisable", "a.OnDestroy"};
+    EXPECT_EQ(g_events, want);
+}
+
+TEST_F(WorldTest, ObjectClonedDuringAFrameStartsBeforeItsFirstUpdate) {
+    t.world.CreateObject("spawner").AddComponent<Spawner>();
+    t.Frames(1);
+    auto* clone = t.world.Find("child");
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->transform().position(), Vec3(3, 4, 0));
+    EXPECT_EQ(clone->transform().rotation(), Quat(1, 0, 0, 0));
+    EXPECT_EQ((std::vector<std::string>{"clone.Awake", "clone.OnEnable"}), g_events);
+    t.Frames(1);
+    EXPECT_EQ((std::vector<std::string>{"clone.Awake", "clone.OnEnable", "clone.Start", "clone.Update",
+                                        "clone.LateUpdate"}),
+              g_events);
+}
+
+TEST_F(WorldTest, RefsReadAsNoneOnceTheObjectIsFreed) {
+    auto& o = t.world.CreateObject("x");
+    auto& r = o.AddComponent<Recorder>();
+    Ref<GameObject> ro(o);
+    Ref<Recorder> rr(r);
+    t.world.Destroy(o);
+    EXPECT_TRUE(ro && rr);
+    EXPECT_FALSE(ro.Live());
+    t.Frames(1);
+    EXPECT_FALSE(ro);
+    EXPECT_FALSE(rr);
+    // A new object may reuse the slot; the old handle must still read as none.
+    auto& n = t.world.CreateObject("y");
+    EXPECT_FALSE(ro);
+    EXPECT_TRUE(Ref<GameObject>(n));
+}
+
+TEST_F(WorldTest, DeactivationCallsOnDisableAndReactivationOnEnable) {
+    auto& parent = t.world.CreateObject("p");
+    auto& child = t.world.CreateObject("c", &parent);
+    child.AddComponent<Recorder>().id = "c";
+    t.Frames(1);
+    g_events.clear();
+    parent.SetActive(false);
+    EXPECT_FALSE(child.activeInHierarchy());
+    EXPECT_TRUE(child.activeSelf());
+    parent.SetActive(true);
+    EXPECT_EQ((std::vector<std::string>{"c.OnDisable", "c.OnEnable"}), g_events);
+}
+
+TEST_F(WorldTest, FindByTagAndTypeRespectActivity) {
+    auto& a = t.world.CreateObject("a");
+    a.SetTag("Border");
+    a.AddComponent<Recorder>();
+    auto& b = t.world.CreateObject("b");
+    b.AddComponent<Recorder>();
+    b.SetActive(false);
+    EXPECT_EQ(t.world.FindWithTag("Border"), &a);
+    EXPECT_EQ(t.world.FindWithTag("Nope"), nullptr);
+    EXPECT_EQ(t.world.CountObjectsOfType<Recorder>(), 1);
+    EXPECT_EQ(t.world.CountObjectsOfType<Recorder>(true), 2);
+    a.SetActive(false);
+    EXPECT_EQ(t.world.FindWithTag("Border"), nullptr);
+}
+
+TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
+    int loads = 0;
+    std::string lastLoaded;
+    t.world.sceneLoaded.Add([&](const std::string& name) { ++loads; lastLoaded = name; });
+    auto build = [](World& w) {
+        w.CreateObject("scenery");
+        w.CreateObject("manager").AddComponent<Persistent>();
+    };
+    t.world.RegisterScene("MainMenu", build);
+    t.world.RegisterScene("Game", build);
+    ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
+    Persistent* first = Persistent::Instance.Get();
+    ASSERT_NE(first, nullptr);
+    t.world.time().SetTimeScale(0);
+    t.world.LoadScene("Game");
+    EXPECT_EQ(t.world.activeSceneName(), "MainMenu") << "loads wait for the frame's end";
+    t.Frames(1);
+    EXPECT_EQ(t.world.activeSceneName(), "Game");
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(lastLoaded, "Game");
+    EXPECT_EQ(t.world.time().timeScale(), 1.0f) << "a new scene starts at normal speed";
+    t.Frames(1);
+    std::vector<Persistent*> all;
+    t.world.FindObjectsOfType(all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], first);
+    EXPECT_EQ(Persistent::Instance.Get(), first);
+    int scenery = 0;
+    for (auto name : {"scenery"}) scenery += t.world.Find(name) != nullptr;
+    EXPECT_EQ(scenery, 1) << "the old scenery went, the new one came";
+    Persistent::Instance.Reset();
+}
+
+TEST_F(WorldTest, UnknownSceneLoadsNothingAndNamesIt) {
+    LogCapture log;
+    t.world.RegisterScene("MainMenu", [](World& w) { w.CreateObject("m"); });
+    t.world.LoadSceneNow("MainMenu");
+    EXPECT_FALSE(t.world.LoadScene("Nowhere"));
+    t.Frames(1);
+    EXPECT_EQ(t.world.activeSceneName(), "MainMenu");
+    EXPECT_TRUE(log.Contains("Nowhere"));
+}
+
+TEST(TimeTest, ScaleIsClampedAndFrameTimeBounded) {
+    Time time;
+    time.SetTimeScale(1000);
+    EXPECT_EQ(time.timeScale(), Time::kMaxTimeScale);
+    time.SetTimeScale(-3);
+    EXPECT_EQ(time.timeScale(), 0.0f);
+    time.SetTimeScale(1);
+    EXPECT_EQ(time.Advance(5.0f), 5);  // a stalled frame counts as 0.1 s: 5 steps
+    EXPECT_FLOAT_EQ(time.unscaledDeltaTime(), Time::kMaxFrameTime);
+    time.SetTimeScale(Time::kMaxTimeScale);
+    EXPECT_EQ(time.Advance(0.1f), Time::kMaxStepsPerFrame);
+    EXPECT_NEAR(time.deltaTime(), Time::kMaxStepsPerFrame * Time::kFixedStep, 1e-3);
+}
+
+TEST(TimeTest, FixedStepsFollowScaledTimeExactly) {
+    Time time;
+    time.SetTimeScale(3);
+    int steps = 0;
+    for (int i = 0; i < 600; ++i) steps += time.Advance(1.0f / 60.0f);
+    EXPECT_NEAR(steps, 10 * 3 / 0.02, 1);  // 10 s at scale 3
+}
