@@ -1,0 +1,388 @@
+#include "engine/PreferenceStore.h"
+
+#include "engine/Log.h"
+#include "engine/Paths.h"
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+namespace bulwark::engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Marks a file as one of our stores ("BwkP"); a file without it is not ours to change.
+constexpr std::int32_t kApplicationId = 0x42776B50;
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 2000;
+
+enum Type : int { kInt = 1, kFloat = 2, kText = 3 };
+
+constexpr const char* kSchema =
+    "BEGIN IMMEDIATE;"
+    "CREATE TABLE IF NOT EXISTS prefs("
+    "  key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+    "PRAGMA application_id = 1115122512;"
+    "PRAGMA user_version = 1;"
+    "COMMIT;";
+static_assert(kApplicationId == 1115122512 && kSchemaVersion == 1, "keep kSchema in step");
+
+std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
+
+std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+// sqlite3_bind_text binds NULL for a null pointer; an empty view must still be a text.
+int BindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    return sqlite3_bind_text64(stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC,
+                               SQLITE_UTF8);
+}
+
+// Leaves a statement ready for its next use, whichever way the call returns.
+struct StatementReset {
+    sqlite3_stmt* stmt;
+    ~StatementReset() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+enum class FileState { Missing, Empty, Ours, NotOurs, Unusable };
+
+// Looks at an existing file without changing it (beyond SQLite's own crash recovery).
+FileState Inspect(const fs::path& file, std::string& why) {
+    std::error_code ec;
+    auto status = fs::status(file, ec);
+    if (ec || status.type() == fs::file_type::not_found) return FileState::Missing;
+    if (status.type() != fs::file_type::regular) {
+        why = "not a regular file";
+        return FileState::Unusable;
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    struct Closer {
+        sqlite3*& db;
+        ~Closer() { sqlite3_close_v2(db); }
+    } closer{db};
+    if (rc != SQLITE_OK) {
+        why = ErrorText(db);
+        return FileState::Unusable;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing must not fold a write-ahead log into a file that may yet be moved aside.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+
+    auto verdict = [&](int code) {
+        why = ErrorText(db);
+        int primary = code & 0xff;
+        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? FileState::NotOurs : FileState::Unusable;
+    };
+    auto single = [&](const char* sql, std::string* text, std::int64_t* number) -> int {
+        sqlite3_stmt* stmt = nullptr;
+        int code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(stmt);
+            if (code == SQLITE_ROW) {
+                if (text) {
+                    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+                    *text = p ? p : "";
+                }
+                if (number) *number = sqlite3_column_int64(stmt, 0);
+                code = SQLITE_OK;
+            } else if (code == SQLITE_DONE) {
+                code = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(stmt);
+        return code;
+    };
+
+    std::string check;
+    if (int code = single("PRAGMA quick_check(1)", &check, nullptr); code != SQLITE_OK) return verdict(code);
+    if (check != "ok") {
+        why = "integrity check failed: " + check;
+        return FileState::NotOurs;
+    }
+    std::int64_t appId = 0, objects = 0;
+    if (int code = single("PRAGMA application_id", nullptr, &appId); code != SQLITE_OK) return verdict(code);
+    if (int code = single("SELECT count(*) FROM sqlite_schema", nullptr, &objects); code != SQLITE_OK)
+        return verdict(code);
+    if (appId == kApplicationId) {
+        if (single("SELECT key, type, value FROM prefs LIMIT 0", nullptr, nullptr) == SQLITE_OK)
+            return FileState::Ours;
+        why = "marked as a preference store but its table is missing";
+        return FileState::NotOurs;
+    }
+    if (appId == 0 && objects == 0) return FileState::Empty;
+    why = appId == 0 ? "a database of another program" : "a database with another application id";
+    return FileState::NotOurs;
+}
+
+// Renames file (and any journal beside it) aside; the bytes are kept for inspection.
+bool MoveAside(const fs::path& file, fs::path& movedTo) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    std::string base = file.string() + ".corrupt-" + stamp;
+    std::error_code ec;
+    movedTo = base;
+    for (int n = 2; fs::exists(movedTo, ec) || fs::exists(movedTo.string() + "-wal", ec); ++n)
+        movedTo = base + "-" + std::to_string(n);
+    fs::rename(file, movedTo, ec);
+    if (ec) {
+        Log::Error("preference store: cannot move " + file.string() + " aside to " + movedTo.string() + ": " +
+                   ec.message());
+        return false;
+    }
+    // A stale journal must not be replayed into the fresh store.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fs::path companion = file.string() + suffix;
+        if (fs::exists(companion, ec)) {
+            fs::rename(companion, movedTo.string() + suffix, ec);
+            if (ec) Log::Error("preference store: cannot move " + companion.string() + " aside: " + ec.message());
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+struct PreferenceStore::Db {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* get = nullptr;
+    sqlite3_stmt* put = nullptr;
+    sqlite3_stmt* has = nullptr;
+    sqlite3_stmt* remove = nullptr;
+    sqlite3_stmt* removeAll = nullptr;
+    fs::path file;
+
+    ~Db() {
+        for (sqlite3_stmt* stmt : {get, put, has, remove, removeAll}) sqlite3_finalize(stmt);
+        if (db && sqlite3_close(db) != SQLITE_OK) {
+            Log::Error("preference store: closing failed: " + ErrorText(db));
+            sqlite3_close_v2(db);
+        }
+    }
+
+    bool Exec(const char* sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+        Log::Error(std::string("preference store: ") + (message ? message : ErrorText(db)) + " (" +
+                   (file.empty() ? std::string("memory") : file.string()) + ")");
+        sqlite3_free(message);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+
+    bool Prepare() {
+        struct {
+            sqlite3_stmt** stmt;
+            const char* sql;
+        } const statements[] = {
+            {&get, "SELECT type, value FROM prefs WHERE key = ?1"},
+            {&put, "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                   "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value"},
+            {&has, "SELECT 1 FROM prefs WHERE key = ?1"},
+            {&remove, "DELETE FROM prefs WHERE key = ?1"},
+            {&removeAll, "DELETE FROM prefs"},
+        };
+        for (const auto& s : statements) {
+            if (sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
+                Log::Error("preference store: cannot prepare statements: " + ErrorText(db));
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+PreferenceStore::PreferenceStore() = default;
+PreferenceStore::~PreferenceStore() = default;
+
+PreferenceStore& PreferenceStore::Shared() {
+    static PreferenceStore store;
+    return store;
+}
+
+bool PreferenceStore::Open(const fs::path& file) {
+    Close();
+    if (file == ":memory:") return OpenMemory();
+    if (OpenFile(file)) return true;
+    Log::Error("preference store: using a memory store instead of " + file.string() +
+               "; preferences will not be kept after exit");
+    OpenMemory();
+    return false;
+}
+
+bool PreferenceStore::OpenFile(const fs::path& file) {
+    if (file.has_parent_path() && !Paths::EnsureDir(file.parent_path())) return false;
+
+    std::string why;
+    FileState state = Inspect(file, why);
+    if (state == FileState::Unusable) {
+        Log::Error("preference store: cannot use " + file.string() + ": " + why);
+        return false;
+    }
+    if (state == FileState::NotOurs) {
+        fs::path movedTo;
+        if (!MoveAside(file, movedTo)) return false;
+        Log::Error("preference store: " + file.string() + " is not a usable preference store (" + why +
+                   "); moved it to " + movedTo.string() + " and started a fresh store");
+    }
+
+    auto db = std::make_unique<Db>();
+    db->file = file;
+    if (sqlite3_open_v2(file.c_str(), &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        Log::Error("preference store: cannot open " + file.string() + ": " + ErrorText(db->db));
+        return false;
+    }
+    sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
+    // WAL keeps each commit to one synced append; FULL syncs it before the write returns.
+    sqlite3_stmt* mode = nullptr;
+    std::string journal;
+    if (sqlite3_prepare_v2(db->db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) == SQLITE_OK &&
+        sqlite3_step(mode) == SQLITE_ROW) {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+        journal = p ? p : "";
+    }
+    sqlite3_finalize(mode);
+    if (journal != "wal")
+        Log::Warning("preference store: write-ahead log unavailable for " + file.string() + ", using a rollback journal");
+    if (!db->Exec("PRAGMA synchronous = FULL")) return false;
+    if (state != FileState::Ours && !db->Exec(kSchema)) return false;
+    if (!db->Prepare()) return false;
+    db_ = std::move(db);
+    return true;
+}
+
+bool PreferenceStore::OpenMemory() {
+    auto db = std::make_unique<Db>();
+    if (sqlite3_open_v2(":memory:", &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+        !db->Exec(kSchema) || !db->Prepare()) {
+        Log::Error("preference store: cannot create a memory store: " + ErrorText(db->db));
+        return false;
+    }
+    db_ = std::move(db);
+    return true;
+}
+
+void PreferenceStore::Close() { db_.reset(); }
+
+bool PreferenceStore::IsPersistent() const { return db_ && !db_->file.empty(); }
+
+fs::path PreferenceStore::File() const { return db_ ? db_->file : fs::path{}; }
+
+PreferenceStore::Db* PreferenceStore::Ready() {
+    if (!db_) OpenMemory();
+    return db_.get();
+}
+
+template <class OnRow>
+bool PreferenceStore::Lookup(std::string_view key, OnRow&& onRow) {
+    Db* d = Ready();
+    if (!d) return false;
+    StatementReset reset{d->get};
+    int rc = BindText(d->get, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(d->get);
+    if (rc == SQLITE_ROW) return onRow(sqlite3_column_int(d->get, 0), d->get);
+    if (rc != SQLITE_DONE) Log::Error("preference store: cannot read " + Quoted(key) + ": " + ErrorText(d->db));
+    return false;
+}
+
+template <class BindValue>
+bool PreferenceStore::Put(std::string_view key, int type, BindValue&& bindValue) {
+    Db* d = Ready();
+    if (!d) return false;
+    StatementReset reset{d->put};
+    int rc = BindText(d->put, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int(d->put, 2, type);
+    if (rc == SQLITE_OK) rc = bindValue(d->put, 3);
+    if (rc == SQLITE_OK) rc = sqlite3_step(d->put);
+    if (rc == SQLITE_DONE) return true;
+    Log::Error("preference store: cannot write " + Quoted(key) + ": " + ErrorText(d->db));
+    return false;
+}
+
+int PreferenceStore::GetInt(std::string_view key, int def) {
+    int result = def;
+    Lookup(key, [&](int type, sqlite3_stmt* row) {
+        if (type != kInt || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return false;
+        result = static_cast<std::int32_t>(sqlite3_column_int64(row, 1));
+        return true;
+    });
+    return result;
+}
+
+float PreferenceStore::GetFloat(std::string_view key, float def) {
+    float result = def;
+    Lookup(key, [&](int type, sqlite3_stmt* row) {
+        if (type != kFloat) return false;
+        int column = sqlite3_column_type(row, 1);
+        if (column == SQLITE_FLOAT) result = static_cast<float>(sqlite3_column_double(row, 1));
+        else if (column == SQLITE_NULL) result = std::numeric_limits<float>::quiet_NaN(); // SQLite keeps NaN as NULL
+        else return false;
+        return true;
+    });
+    return result;
+}
+
+std::string PreferenceStore::GetString(std::string_view key, std::string_view def) {
+    std::string result(def);
+    Lookup(key, [&](int type, sqlite3_stmt* row) {
+        if (type != kText || sqlite3_column_type(row, 1) != SQLITE_TEXT) return false;
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+        result.assign(p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(row, 1)));
+        return true;
+    });
+    return result;
+}
+
+bool PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
+    return Put(key, kInt, [value](sqlite3_stmt* s, int i) { return sqlite3_bind_int(s, i, value); });
+}
+
+bool PreferenceStore::SetFloat(std::string_view key, float value) {
+    return Put(key, kFloat, [value](sqlite3_stmt* s, int i) {
+        return std::isnan(value) ? sqlite3_bind_null(s, i) : sqlite3_bind_double(s, i, value);
+    });
+}
+
+bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
+    return Put(key, kText, [value](sqlite3_stmt* s, int i) { return BindText(s, i, value); });
+}
+
+bool PreferenceStore::HasKey(std::string_view key) {
+    Db* d = Ready();
+    if (!d) return false;
+    StatementReset reset{d->has};
+    int rc = BindText(d->has, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(d->has);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) Log::Error("preference store: cannot look up " + Quoted(key) + ": " + ErrorText(d->db));
+    return false;
+}
+
+void PreferenceStore::DeleteKey(std::string_view key) {
+    Db* d = Ready();
+    if (!d) return;
+    StatementReset reset{d->remove};
+    int rc = BindText(d->remove, 1, key);
+    if (rc == SQLITE_OK) rc = sqlite3_step(d->remove);
+    if (rc != SQLITE_DONE) Log::Error("preference store: cannot delete " + Quoted(key) + ": " + ErrorText(d->db));
+}
+
+void PreferenceStore::DeleteAll() {
+    Db* d = Ready();
+    if (!d) return;
+    StatementReset reset{d->removeAll};
+    if (sqlite3_step(d->removeAll) != SQLITE_DONE)
+        Log::Error("preference store: cannot delete all keys: " + ErrorText(d->db));
+}
+
+} // namespace bulwark::engine

@@ -1,0 +1,465 @@
+#include "engine/Log.h"
+#include "engine/Paths.h"
+#include "engine/PreferenceStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bulwark::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::vector<fs::path> MovedAside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(file.filename().string() + ".corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// Each test gets its own folder as the data dir; it is removed afterwards.
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "bulwark-prefs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        Paths::SetDataDirOverride(dir_);
+        file_ = Paths::DataDir() / "preferences.sqlite";
+    }
+    void TearDown() override {
+        Paths::SetDataDirOverride({});
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+using Value = std::variant<std::int32_t, float, std::string>;
+
+struct Entry {
+    std::string key;
+    Value value;
+};
+
+void Store(PreferenceStore& store, const Entry& e) {
+    bool ok = std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int32_t>) return store.SetInt(e.key, v);
+            else if constexpr (std::is_same_v<T, float>) return store.SetFloat(e.key, v);
+            else return store.SetString(e.key, v);
+        },
+        e.value);
+    EXPECT_TRUE(ok) << e.key;
+}
+
+void ExpectStored(PreferenceStore& store, const Entry& e) {
+    EXPECT_TRUE(store.HasKey(e.key)) << e.key;
+    std::visit(
+        [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::int32_t>) EXPECT_EQ(store.GetInt(e.key, -7), v) << e.key;
+            else if constexpr (std::is_same_v<T, float>) {
+                float got = store.GetFloat(e.key, -7.f);
+                if (std::isnan(v)) EXPECT_TRUE(std::isnan(got)) << e.key;
+                else EXPECT_EQ(got, v) << e.key;
+            } else
+                EXPECT_EQ(store.GetString(e.key, "<default>"), v) << e.key;
+        },
+        e.value);
+}
+
+const std::vector<Entry>& MixedEntries() {
+    static const std::vector<Entry> entries = {
+        {"Highscore", std::int32_t{123456}},
+        {"Min", std::int32_t{INT32_MIN}},
+        {"Max", std::int32_t{INT32_MAX}},
+        {"Zero", std::int32_t{0}},
+        {"Volume", 0.75f},
+        {"Tiny", 1e-38f},
+        {"Negative", -12345.678f},
+        {"Infinite", std::numeric_limits<float>::infinity()},
+        {"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+        {"PREF_NextAdDate", std::string("45123.5012")},
+        {"Empty", std::string()},
+        {"Unicode", std::string("Größe \xE2\x9C\x93 \xF0\x9F\x8E\xAF")},
+        {"Quotes", std::string("it's \"quoted\"; DROP TABLE prefs;--")},
+        {"Long", std::string(100000, 'x')},
+    };
+    return entries;
+}
+
+TEST_F(PreferenceStoreTest, ValuesOfEachTypeSurviveCloseAndReopen) {
+    LogCapture log;
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(file_));
+        EXPECT_TRUE(store.IsPersistent());
+        for (const auto& e : MixedEntries()) Store(store, e);
+        for (const auto& e : MixedEntries()) ExpectStored(store, e);
+    }
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    for (const auto& e : MixedEntries()) ExpectStored(store, e);
+    EXPECT_FALSE(store.HasKey("Absent"));
+    EXPECT_EQ(store.GetInt("Absent", 42), 42);
+    EXPECT_EQ(store.GetFloat("Absent", 1.5f), 1.5f);
+    EXPECT_EQ(store.GetString("Absent", "fallback"), "fallback");
+    EXPECT_TRUE(MovedAside(file_).empty());
+    for (const auto& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
+}
+
+TEST_F(PreferenceStoreTest, ValueStoredAsAnotherTypeReadsAsDefault) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    store.SetInt("Int", 12);
+    store.SetFloat("Float", 2.5f);
+    store.SetString("Text", "12");
+    EXPECT_EQ(store.GetFloat("Int", -1.f), -1.f);
+    EXPECT_EQ(store.GetString("Int", "def"), "def");
+    EXPECT_EQ(store.GetInt("Float", -1), -1);
+    EXPECT_EQ(store.GetString("Float", "def"), "def");
+    EXPECT_EQ(store.GetInt("Text", -1), -1);
+    EXPECT_EQ(store.GetFloat("Text", -1.f), -1.f);
+
+    // A later write of another type replaces the value and its type.
+    store.SetString("Int", "now text");
+    EXPECT_EQ(store.GetInt("Int", -1), -1);
+    EXPECT_EQ(store.GetString("Int"), "now text");
+    store.SetInt("Text", 3);
+    EXPECT_EQ(store.GetInt("Text"), 3);
+    EXPECT_EQ(store.GetString("Text", "def"), "def");
+}
+
+TEST_F(PreferenceStoreTest, HasKeyDeleteKeyAndDeleteAll) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    store.SetInt("A", 1);
+    store.SetString("B", "b");
+    store.SetFloat("C", 3.f);
+    EXPECT_TRUE(store.HasKey("A"));
+    store.DeleteKey("A");
+    store.DeleteKey("NeverThere");
+    EXPECT_FALSE(store.HasKey("A"));
+    EXPECT_EQ(store.GetInt("A", 9), 9);
+    EXPECT_TRUE(store.HasKey("B"));
+
+    store.DeleteAll();
+    EXPECT_FALSE(store.HasKey("B"));
+    EXPECT_FALSE(store.HasKey("C"));
+    store.SetInt("D", 4); // still usable after clearing
+    store.Close();
+    ASSERT_TRUE(store.Open(file_));
+    EXPECT_FALSE(store.HasKey("B"));
+    EXPECT_EQ(store.GetInt("D"), 4);
+}
+
+TEST_F(PreferenceStoreTest, HostileKeysAreOrdinaryDistinctKeys) {
+    const std::vector<std::string> keys = {
+        "a'; DROP TABLE prefs;--", "\"", "'", "\\", "%", "_", "a%", "a_", "?1", ":key", "@x", "$y",
+        "", " ", "key ", "KEY", "key", "k\xC3\xA9y", "\xF0\x9F\x8E\xAF", "line\nbreak", "tab\there",
+        "\x7f\x01\x1f", "\xff\xfe not utf-8", std::string(5000, 'k'),
+    };
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(file_));
+        for (std::size_t i = 0; i < keys.size(); ++i) store.SetInt(keys[i], static_cast<int>(i) + 100);
+        store.SetString("a'; DROP TABLE prefs;--", "x'); DELETE FROM prefs; --");
+    }
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    EXPECT_EQ(store.GetString("a'; DROP TABLE prefs;--"), "x'); DELETE FROM prefs; --");
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        EXPECT_EQ(store.GetInt(keys[i], -1), static_cast<int>(i) + 100) << "key #" << i;
+    store.DeleteKey("%");
+    EXPECT_FALSE(store.HasKey("%"));
+    EXPECT_TRUE(store.HasKey("a%")); // no pattern matching on keys
+    EXPECT_TRUE(store.HasKey("_"));
+    EXPECT_FALSE(store.HasKey("KEY "));
+}
+
+// A file that is not one of our stores: how to make it.
+struct NotAStore {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+void MakeSqlite(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+const NotAStore kNotStores[] = {
+    {"random bytes",
+     [](const fs::path& f) {
+         std::mt19937 rng(1234);
+         std::string bytes(8192, '\0');
+         for (char& c : bytes) c = static_cast<char>(rng());
+         WriteBytes(f, bytes);
+     }},
+    {"text file", [](const fs::path& f) { WriteBytes(f, "Highscore=120\nSoundOn=1\n"); }},
+    {"sqlite header only", [](const fs::path& f) { WriteBytes(f, std::string("SQLite format 3\0garbage", 23)); }},
+    {"database of another program",
+     [](const fs::path& f) { MakeSqlite(f, "CREATE TABLE other(a, b); INSERT INTO other VALUES(1, 'keep me');"); }},
+    {"another program's table named prefs",
+     [](const fs::path& f) {
+         MakeSqlite(f, "PRAGMA application_id = 7; CREATE TABLE prefs(name, data); INSERT INTO prefs VALUES('a', 1);");
+     }},
+    {"damaged store with a write-ahead log beside it",
+     [](const fs::path& f) {
+         fs::path older = f.parent_path() / "older.sqlite";
+         {
+             PreferenceStore store;
+             ASSERT_TRUE(store.Open(older));
+             for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+         }
+         PreferenceStore store;
+         ASSERT_TRUE(store.Open(older));
+         for (int i = 0; i < 20; ++i) store.SetInt("late" + std::to_string(i), i);
+         ASSERT_GT(fs::file_size(older.string() + "-wal"), 0u);
+         fs::copy_file(older.string() + "-wal", f.string() + "-wal");
+         std::string bytes = ReadBytes(older);
+         for (std::size_t i = 2 * 4096; i < bytes.size(); i += 5) bytes[i] = '\x5a';
+         WriteBytes(f, bytes);
+     }},
+    {"our store with damaged pages",
+     [](const fs::path& f) {
+         {
+             PreferenceStore store;
+             ASSERT_TRUE(store.Open(f));
+             for (int i = 0; i < 400; ++i) store.SetString("key" + std::to_string(i), std::string(200, 'v'));
+         }
+         std::string bytes = ReadBytes(f);
+         ASSERT_GT(bytes.size(), 5u * 4096);
+         std::mt19937 rng(99);
+         for (std::size_t i = 4096; i < bytes.size(); i += 3) bytes[i] = static_cast<char>(rng());
+         WriteBytes(f, bytes);
+     }},
+};
+
+TEST_F(PreferenceStoreTest, FileThatIsNotAStoreIsMovedAsideAndReplaced) {
+    for (const auto& kind : kNotStores) {
+        SCOPED_TRACE(kind.name);
+        fs::path file = dir_ / (std::string("case-") + std::to_string(&kind - kNotStores)) / "preferences.sqlite";
+        fs::create_directories(file.parent_path());
+        kind.make(file);
+        if (HasFatalFailure()) return;
+        const std::string original = ReadBytes(file);
+        const fs::path wal = file.string() + "-wal";
+        const bool hadWal = fs::exists(wal);
+        const std::string originalWal = hadWal ? ReadBytes(wal) : "";
+
+        LogCapture log;
+        PreferenceStore store;
+        EXPECT_TRUE(store.Open(file));
+        EXPECT_TRUE(store.IsPersistent());
+        auto moved = MovedAside(file);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(ReadBytes(moved[0]), original);
+        if (hadWal) {
+            EXPECT_EQ(ReadBytes(moved[0].string() + "-wal"), originalWal);
+        }
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].level, LogLevel::Error);
+        EXPECT_NE(log.Lines()[0].text.find(file.string()), std::string::npos) << log.Lines()[0].text;
+        EXPECT_NE(log.Lines()[0].text.find(moved[0].string()), std::string::npos) << log.Lines()[0].text;
+
+        // The fresh store works, persists, and is accepted on the next start.
+        EXPECT_FALSE(store.HasKey("key1"));
+        EXPECT_TRUE(store.SetInt("Highscore", 77));
+        store.Close();
+        log.Clear();
+        EXPECT_TRUE(store.Open(file));
+        EXPECT_EQ(store.GetInt("Highscore"), 77);
+        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_EQ(MovedAside(file).size(), 1u);
+    }
+}
+
+TEST_F(PreferenceStoreTest, SecondBadFileOnTheSameSecondGetsItsOwnName) {
+    LogCapture log;
+    PreferenceStore store;
+    WriteBytes(file_, "first");
+    ASSERT_TRUE(store.Open(file_));
+    store.Close();
+    WriteBytes(file_, "second");
+    ASSERT_TRUE(store.Open(file_));
+    auto moved = MovedAside(file_);
+    ASSERT_EQ(moved.size(), 2u);
+    std::vector<std::string> contents = {ReadBytes(moved[0]), ReadBytes(moved[1])};
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST_F(PreferenceStoreTest, EmptyFileIsAdoptedWithoutComplaint) {
+    WriteBytes(file_, "");
+    LogCapture log;
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    EXPECT_TRUE(store.SetInt("A", 1));
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_TRUE(MovedAside(file_).empty());
+}
+
+TEST_F(PreferenceStoreTest, UnusablePlaceFallsBackToMemoryAndLeavesItAlone) {
+    // Root ignores permission bits, so block the folder with a file and the store with a folder.
+    WriteBytes(dir_ / "blocker", "not a folder");
+    fs::create_directories(dir_ / "dir-in-the-way" / "preferences.sqlite" / "inside");
+    const fs::path places[] = {dir_ / "blocker" / "preferences.sqlite", dir_ / "dir-in-the-way" / "preferences.sqlite"};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.string());
+        LogCapture log;
+        PreferenceStore store;
+        EXPECT_FALSE(store.Open(place));
+        EXPECT_FALSE(store.IsPersistent());
+        EXPECT_TRUE(log.Contains("memory store"));
+        EXPECT_TRUE(log.Contains(place.string()));
+        EXPECT_TRUE(store.SetInt("Highscore", 5));
+        EXPECT_EQ(store.GetInt("Highscore"), 5);
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "blocker"), "not a folder");
+    EXPECT_TRUE(fs::is_directory(dir_ / "dir-in-the-way" / "preferences.sqlite" / "inside"));
+}
+
+TEST_F(PreferenceStoreTest, UnopenedStoresWorkInMemory) {
+    PreferenceStore local;
+    EXPECT_TRUE(local.SetString("K", "v"));
+    EXPECT_EQ(local.GetString("K"), "v");
+    EXPECT_FALSE(local.IsPersistent());
+
+    PreferenceStore& shared = PreferenceStore::Shared();
+    EXPECT_EQ(&shared, &PreferenceStore::Shared());
+    shared.SetInt("PreferenceStoreTest.Shared", 3);
+    EXPECT_EQ(PreferenceStore::Shared().GetInt("PreferenceStoreTest.Shared"), 3);
+    shared.DeleteKey("PreferenceStoreTest.Shared");
+    EXPECT_TRUE(fs::is_empty(Paths::DataDir()));
+}
+
+// The child writes key_i = i forever and acknowledges each committed write through a pipe;
+// every acknowledged value must be there after a SIGKILL at an arbitrary moment.
+TEST_F(PreferenceStoreTest, KilledWriterLosesNoAcknowledgedValue) {
+    const int kRounds = 3;
+    std::vector<int> acked(kRounds, -1);
+    for (int round = 0; round < kRounds; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            PreferenceStore store;
+            if (!store.Open(file_)) _exit(2);
+            for (std::int32_t i = 0;; ++i) {
+                if (!store.SetInt("r" + std::to_string(round) + "_key_" + std::to_string(i), i)) _exit(3);
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+            }
+        }
+        close(fds[1]);
+        const int killAfter = 250 + 61 * round;
+        std::int32_t value = 0;
+        bool killed = false;
+        while (read(fds[0], &value, sizeof value) == sizeof value) {
+            EXPECT_EQ(value, acked[round] + 1);
+            acked[round] = value;
+            if (!killed && value >= killAfter) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+        }
+        close(fds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer exited with code " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+        ASSERT_GE(acked[round], killAfter);
+
+        LogCapture log;
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(file_));
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines()[0].text;
+        for (int r = 0; r <= round; ++r) {
+            std::string prefix = "r" + std::to_string(r) + "_key_";
+            int missing = 0;
+            for (int i = 0; i <= acked[r]; ++i)
+                if (store.GetInt(prefix + std::to_string(i), -1) != i) ++missing;
+            EXPECT_EQ(missing, 0) << "round " << r << " of " << acked[r] + 1 << " acknowledged writes";
+            // A write in flight at the kill is either whole or absent.
+            std::string next = prefix + std::to_string(acked[r] + 1);
+            if (store.HasKey(next)) {
+                EXPECT_EQ(store.GetInt(next), acked[r] + 1);
+            }
+        }
+    }
+    EXPECT_TRUE(MovedAside(file_).empty());
+}
+
+// A write that hits the file size limit (as on a full disk) fails with a log line; the
+// process goes on and earlier values stay intact.
+TEST_F(PreferenceStoreTest, FailedWriteIsLoggedAndKeepsEarlierValues) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{256 * 1024, 256 * 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        LogCapture log;
+        PreferenceStore store;
+        if (!store.Open(file_)) _exit(11);
+        if (!store.SetInt("Kept", 7)) _exit(12);
+        if (store.SetString("Huge", std::string(2 * 1024 * 1024, 'h'))) _exit(13);
+        if (!log.Contains("cannot write 'Huge'")) _exit(14);
+        if (store.GetInt("Kept") != 7 || store.HasKey("Huge")) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "child died from signal " << WTERMSIG(status);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    LogCapture log;
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    EXPECT_EQ(store.GetInt("Kept"), 7);
+    EXPECT_FALSE(store.HasKey("Huge"));
+    EXPECT_TRUE(store.SetInt("After", 1));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+} // namespace
+} // namespace bulwark::engine
