@@ -1,0 +1,35 @@
+#pragma once
+// The command line. Parse() never exits; main() decides what a result means.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace bulwark::app {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    bool dev = false;
+    bool autoplay = false;
+    bool fullscreen = false;
+    bool mute = false;
+    long frames = -1;              // -1: until quit
+    int games = -1;                // autoplay: games to play, -1 endless
+    std::optional<std::uint64_t> seed;
+    std::string dataDir;
+    std::string screenshot;
+    std::string scene;
+    std::string script;            // scripted input for headless runs
+    int width = 0, height = 0;     // 0: remembered or default
+};
+
+struct ParseResult {
+    Options options;
+    std::string error;  // empty when the line was fine
+};
+
+ParseResult Parse(int argc, char** argv);
+const char* Usage();
+
+} // namespace bulwark::app
