@@ -299,6 +299,7 @@ void World::RunPendingStarts() {
 void World::Frame(float realSeconds) {
     const int steps = time_.Advance(realSeconds);
     routines_.BeginFrame(time_.frameCount());
+    for (auto& s : systems_) s->BeginFrame(*this);
 
     phase_ = Phase::Physics;
     for (int step = 0; step < steps; ++step) {

@@ -11,6 +11,8 @@ class Component;
 class WorldSystem {
 public:
     virtual ~WorldSystem() = default;
+    // At the top of each frame, before the physics steps and Update (UI input dispatch).
+    virtual void BeginFrame(World&) {}
     // Once per physics step, after every FixedUpdate of that step.
     virtual void FixedStep(World&) {}
     // After Update and the routines: work that must see this frame's changes.
