@@ -1,0 +1,86 @@
+#pragma once
+// The cannon at the centre of the field: aims at the pointer while the game is in
+// ChooseDirection, fires a volley of ballCount balls (one every timeBetweenShots) on
+// release, keeps and shows the ball count, and grants the stored ball bonus.
+//
+// Choices where the rules leave room:
+// - A pointer exactly on the fortress's centre (or a ray that misses the field's plane)
+//   keeps the last aim; no direction is ever computed from a zero vector.
+// - A release that a user-interface widget consumed counts as "over a widget" and fires
+//   nothing (MouseOverUILayerObject, which also reports the frame of a consumed release).
+// - "BallBonus" counts only when it equals 1; LoseBonusBalls writes 0 only when the stored
+//   value is not 0 already, so a long game does not commit the same value every turn.
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Prefab.h"
+#include "engine/Routine.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace bulwark {
+
+namespace engine {
+class AudioClip;
+class Camera;
+class LineRenderer;
+class UIText;
+} // namespace engine
+
+class Player_Fortress : public engine::Component {
+public:
+    static inline engine::Ref<Player_Fortress> Instance;
+    static constexpr std::string_view kBallBonusKey = "BallBonus";
+
+    // settings
+    engine::Prefab ballPrefab;
+    float ballForce = 10.0f;
+    std::int32_t ballCount = 5;
+    float timeBetweenShots = 0.2f;
+    engine::Ref<engine::GameObject> cannon;
+    engine::Ref<engine::GameObject> gunPoint;
+    engine::Ref<engine::LineRenderer> directionLineRenderer;
+    engine::Ref<engine::GameObject> fortressBallModel;
+    engine::Ref<engine::UIText> ballsTextMesh;
+    float rotationSpeed = 20.0f;
+    const engine::AudioClip* shootBallClip = nullptr;
+    engine::Prefab bonusBallsGainedPrefab;
+    // Length of the aim line from the field's centre.
+    float aimLineLength = 20.0f;
+
+    // runtime
+    std::int32_t remainingBallsToShoot = 5;
+    bool isShooting = false;
+    engine::Ref<engine::Camera> mainCamera;
+    bool extraBallsGained = false;
+
+    bool HasBonusBallsBonus() const;
+    void GainExtraBallBonus();
+    void TryToAddBonusBalls();
+    void LoseBonusBalls();
+    void AddExtraBalls(int c);
+    void IncreaseBallCount(int value);
+
+    void Shoot();
+    engine::Routine StartShooting();
+    void ShootABall();
+    void CalculateTargetDirection();
+    void CalculateLineRendererPositions();
+
+    // The rotation whose forward axis (local +z) is `direction` in the field's plane and
+    // whose up axis is the world's +z. `direction` must not be zero.
+    static engine::Quat AimRotation(engine::Vec2 direction);
+    // The cannon's aim in the field's plane (unit vector), +y when there is no cannon.
+    engine::Vec2 AimDirection() const;
+
+    void Awake() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void UpdateLabel();
+    bool PointerOverUI() const;
+};
+
+} // namespace bulwark
