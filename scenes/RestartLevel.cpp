@@ -1,0 +1,9 @@
+#include "scenes/RestartLevel.h"
+
+#include "engine/World.h"
+
+namespace bulwark {
+
+void RestartLevel::RestartNow() { world().ReloadScene(); }
+
+} // namespace bulwark
