@@ -1,0 +1,218 @@
+#include "app/InputScript.h"
+
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace bulwark::app {
+
+using engine::Key;
+using engine::Vec2;
+
+namespace {
+
+bool KeyFromName(const std::string& name, Key& out) {
+    static const std::pair<const char*, Key> keys[] = {
+        {"escape", Key::Escape}, {"space", Key::Space}, {"s", Key::S}, {"return", Key::Return},
+        {"backspace", Key::Backspace}, {"f11", Key::F11}};
+    for (auto& [n, k] : keys)
+        if (name == n) {
+            out = k;
+            return true;
+        }
+    return false;
+}
+
+struct Arity {
+    const char* op;
+    int min, max;
+};
+constexpr Arity kArity[] = {
+    {"wait", 1, 1}, {"press", 2, 2}, {"move", 2, 2}, {"release", 0, 0}, {"tap", 2, 2}, {"drag", 5, 5},
+    {"tap-ui", 1, 1}, {"key", 1, 2}, {"wait-scene", 1, 2}, {"wait-object", 1, 2},
+    {"play-until-gameover", 0, 1}, {"screenshot", 1, 1}, {"expect-scene", 1, 1}, {"quit", 0, 0}};
+
+long Number(const std::string& s, long fallback) {
+    try {
+        std::size_t used = 0;
+        long v = std::stol(s, &used);
+        return used == s.size() ? v : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+float Float(const std::string& s) {
+    try {
+        return std::stof(s);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+bool InputScript::Load(const std::string& file, std::string& error) {
+    std::ifstream in(file);
+    if (!in) {
+        error = "cannot read the input script '" + file + "'";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), error);
+}
+
+bool InputScript::Parse(const std::string& text, std::string& error) {
+    commands_.clear();
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        Command c;
+        c.line = number;
+        if (!(words >> c.op)) continue;
+        for (std::string w; words >> w;) c.args.push_back(w);
+        const Arity* a = nullptr;
+        for (const auto& k : kArity)
+            if (c.op == k.op) a = &k;
+        if (!a) {
+            error = "script line " + std::to_string(number) + ": unknown command '" + c.op + "'";
+            return false;
+        }
+        const int n = static_cast<int>(c.args.size());
+        if (n < a->min || n > a->max) {
+            error = "script line " + std::to_string(number) + ": '" + c.op + "' takes " + std::to_string(a->min) +
+                    (a->max != a->min ? " to " + std::to_string(a->max) : "") + " values";
+            return false;
+        }
+        Key k;
+        if (c.op == "key" && !KeyFromName(c.args[0], k)) {
+            error = "script line " + std::to_string(number) + ": unknown key '" + c.args[0] + "'";
+            return false;
+        }
+        commands_.push_back(std::move(c));
+    }
+    return true;
+}
+
+void InputScript::Fail(const Command& c, const std::string& why) {
+    failed_ = true;
+    failure_ = "script line " + std::to_string(c.line) + " (" + c.op + "): " + why;
+    engine::Log::Error(failure_);
+}
+
+void InputScript::Feed(engine::World& world, engine::Input& input, const Hooks& hooks) {
+    // Each pass of the loop either consumes this frame (return) or moves to the next
+    // command at once (commands that need no frame of their own).
+    while (pc_ < commands_.size() && !failed_) {
+        const Command& c = commands_[pc_];
+        const long s = step_++;
+        if (c.op == "wait") {
+            if (s + 1 >= Number(c.args[0], 1)) Next();
+            return;
+        }
+        if (c.op == "press" || c.op == "move") {
+            input.SetPointerPosition({Float(c.args[0]), Float(c.args[1])});
+            if (c.op == "press") input.PressPointer();
+            Next();
+            return;
+        }
+        if (c.op == "release") {
+            input.ReleasePointer();
+            Next();
+            return;
+        }
+        if (c.op == "tap" || c.op == "tap-ui") {
+            if (s == 0) {
+                Vec2 p{0, 0};
+                if (c.op == "tap") p = {Float(c.args[0]), Float(c.args[1])};
+                else if (!hooks.findWidget || !hooks.findWidget(c.args[0], p)) {
+                    Fail(c, "no active widget called '" + c.args[0] + "'");
+                    return;
+                }
+                input.SetPointerPosition(p);
+                input.PressPointer();
+            } else {
+                input.ReleasePointer();
+                Next();
+            }
+            return;
+        }
+        if (c.op == "drag") {
+            const long frames = std::max(1L, Number(c.args[4], 10));
+            if (s == 0) {
+                from_ = {Float(c.args[0]), Float(c.args[1])};
+                to_ = {Float(c.args[2]), Float(c.args[3])};
+                input.SetPointerPosition(from_);
+                input.PressPointer();
+            } else if (s <= frames) {
+                input.SetPointerPosition(from_ + (to_ - from_) * (static_cast<float>(s) / frames));
+            } else {
+                input.ReleasePointer();
+                Next();
+            }
+            return;
+        }
+        if (c.op == "key") {
+            Key k;
+            KeyFromName(c.args[0], k);
+            const long frames = c.args.size() > 1 ? std::max(1L, Number(c.args[1], 1)) : 1;
+            if (s < frames) {
+                input.PressKey(k);
+            } else {
+                input.ReleaseKey(k);
+                Next();
+            }
+            return;
+        }
+        if (c.op == "wait-scene" || c.op == "wait-object") {
+            const bool there = c.op == "wait-scene" ? world.activeSceneName() == c.args[0]
+                                                    : world.Find(c.args[0]) != nullptr;
+            if (there) {
+                Next();
+                continue;
+            }
+            const long limit = c.args.size() > 1 ? Number(c.args[1], 3600) : 3600;
+            if (s >= limit) Fail(c, "still waiting after " + std::to_string(limit) + " frames");
+            return;
+        }
+        if (c.op == "play-until-gameover") {
+            const long limit = c.args.empty() ? 200000 : Number(c.args[0], 200000);
+            if (!hooks.playUntilGameOver) {
+                Fail(c, "no autoplayer in this build");
+                return;
+            }
+            if (hooks.playUntilGameOver()) {
+                Next();
+                continue;
+            }
+            if (s >= limit) Fail(c, "the game did not end within " + std::to_string(limit) + " frames");
+            return;
+        }
+        if (c.op == "screenshot") {
+            if (hooks.screenshot) hooks.screenshot(c.args[0]);
+            Next();
+            continue;
+        }
+        if (c.op == "expect-scene") {
+            if (world.activeSceneName() != c.args[0])
+                Fail(c, "the scene is '" + world.activeSceneName() + "', not '" + c.args[0] + "'");
+            Next();
+            continue;
+        }
+        if (c.op == "quit") {
+            world.Quit(0);
+            Next();
+            return;
+        }
+    }
+}
+
+} // namespace bulwark::app
