@@ -1,0 +1,85 @@
+#include "engine/ui/ScrollView.h"
+
+#include "engine/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bulwark::engine {
+
+namespace {
+
+constexpr float kEpsilon = 1e-3f;
+
+struct Axis {
+    float viewMin, viewSize, contentMin, contentSize;
+    float Hidden() const { return contentSize - viewSize; }
+    float Normalized() const {
+        const float hidden = Hidden();
+        if (hidden <= kEpsilon) return viewMin > contentMin + kEpsilon ? 1.0f : 0.0f;
+        return (viewMin - contentMin) / hidden;
+    }
+    // Content shift that puts the position at `n` (clamped), 0 if nothing scrolls.
+    float ShiftFor(float n) const {
+        const float hidden = Hidden();
+        if (hidden <= kEpsilon) return 0.0f;
+        return (viewMin - std::clamp(n, 0.0f, 1.0f) * hidden) - contentMin;
+    }
+};
+
+Axis AxisOf(const RectF& view, const RectF& content, int axis) {
+    if (axis == 0) return {view.x, view.w, content.x, content.w};
+    return {view.y, view.h, content.y, content.h};
+}
+
+} // namespace
+
+Vec2 ScrollView::normalizedPosition() const {
+    const RectTransform* c = content_.Get();
+    const RectTransform* v = GetComponent<RectTransform>();
+    if (!c || !v) return {0, 0};
+    const RectF view = v->Rect(), content = c->Rect();
+    return {AxisOf(view, content, 0).Normalized(), AxisOf(view, content, 1).Normalized()};
+}
+
+void ScrollView::SetNormalizedPosition(Vec2 position) {
+    RectTransform* c = content_.Get();
+    const RectTransform* v = GetComponent<RectTransform>();
+    if (!c || !v) return;
+    const RectF view = v->Rect(), content = c->Rect();
+    const Vec2 shift{AxisOf(view, content, 0).ShiftFor(position.x), AxisOf(view, content, 1).ShiftFor(position.y)};
+    if (shift.x == 0 && shift.y == 0) return;
+    c->SetAnchoredPosition(c->anchoredPosition() + shift);
+    onValueChanged.Invoke(normalizedPosition());
+}
+
+void ScrollView::ScrollBy(Vec2 delta) {
+    RectTransform* c = content_.Get();
+    const RectTransform* v = GetComponent<RectTransform>();
+    if (!c || !v) return;
+    const RectF view = v->Rect(), content = c->Rect();
+    Vec2 shift{0, 0};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (!(axis == 0 ? horizontal : vertical)) continue;
+        const Axis a = AxisOf(view, content, axis);
+        if (a.Hidden() <= kEpsilon) continue;
+        // Content min may range over [viewMin - hidden, viewMin].
+        const float target = std::clamp(a.contentMin + delta[axis], a.viewMin - a.Hidden(), a.viewMin);
+        shift[axis] = target - a.contentMin;
+    }
+    if (shift.x == 0 && shift.y == 0) return;
+    c->SetAnchoredPosition(c->anchoredPosition() + shift);
+    onValueChanged.Invoke(normalizedPosition());
+}
+
+void ScrollView::OnDrag(Vec2 pixelDelta) {
+    const RectTransform* v = GetComponent<RectTransform>();
+    if (!v) return;
+    const RectF layout = v->Rect(), screen = v->ScreenRect();
+    if (layout.w <= 0 || layout.h <= 0 || screen.w <= 0 || screen.h <= 0) return;
+    // Window pixels (y down) to canvas units (y up).
+    ScrollBy({pixelDelta.x * layout.w / screen.w, -pixelDelta.y * layout.h / screen.h});
+}
+
+} // namespace bulwark::engine
