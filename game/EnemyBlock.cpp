@@ -1,0 +1,50 @@
+#include "game/EnemyBlock.h"
+
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "game/FieldManager.h"
+#include "game/ScoreManager.h"
+
+namespace bulwark {
+
+void EnemyBlock::Start() {
+    UpdateHealth();
+}
+
+void EnemyBlock::SetHealth(int value) {
+    maxHealth = value;
+    health = value;
+    UpdateHealth();
+}
+
+void EnemyBlock::RemoveHealth(int value) {
+    health -= value;
+    UpdateHealth();
+    PlayHitAnimation();  // also on a block that has just died: it goes at the frame's end
+}
+
+void EnemyBlock::UpdateHealth() {
+    if (health > 0) {
+        ShowHealth();
+        UpdateDangerColor();
+        return;
+    }
+    if (IsMarkedForDestroy() || gameObject().IsMarkedForDestroy()) return;  // already gone: score once
+    if (deathParticles) world().Instantiate(deathParticles, transform().position());
+    if (ScoreManager* score = ScoreManager::Instance.Get()) score->IncreaseScore(maxHealth);
+    if (FieldManager* field = FieldManager::Instance.Get()) field->RemoveBrick(gameObject());
+    else world().Destroy(gameObject());
+}
+
+void EnemyBlock::UpdateDangerColor() {
+    if (FieldManager* field = FieldManager::Instance.Get()) UpdateDangerColor(field->GetDangerColor(health));
+}
+
+void EnemyBlock::UpdateDangerColor(engine::Color color) {
+    (void)color;  // TODO(render): shape colour
+}
+
+void EnemyBlock::ShowHealth() {}        // TODO(render): text label
+void EnemyBlock::PlayHitAnimation() {}  // TODO(anim)
+
+} // namespace bulwark

@@ -1,0 +1,37 @@
+#pragma once
+// A block on the field: hit points shown as a number, coloured by its strength relative
+// to the current wave (FieldManager::GetDangerColor). At 0 hit points it bursts into
+// deathParticles, scores maxHealth and leaves the field.
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/Prefab.h"
+
+#include <cstdint>
+
+namespace bulwark {
+
+class EnemyBlock : public engine::Component {
+public:
+    // runtime
+    std::int32_t maxHealth = 0;  // health at spawn; the points scored when destroyed
+    // setting, then runtime
+    std::int32_t health = 2;
+    // settings
+    engine::Ref<engine::GameObject> dangerColorObj;  // child whose shape shows the colour
+    engine::Prefab deathParticles;
+
+    void UpdateHealth();
+    void RemoveHealth(int value);
+    void SetHealth(int value);
+    void UpdateDangerColor();
+    void UpdateDangerColor(engine::Color color);
+
+    void Start() override;
+
+private:
+    void ShowHealth();
+    void PlayHitAnimation();
+};
+
+} // namespace bulwark

@@ -1,0 +1,313 @@
+#include "game/FieldManager.h"
+
+#include "common/ShuffleArray.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/PlatformInfo.h"
+#include "engine/World.h"
+#include "game/BonusBallBlock.h"
+#include "game/EnemyBlock.h"
+#include "game/GameStateManager.h"
+#include "game/ObjectOnField.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+namespace bulwark {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vec3;
+using State = GameStateManager::GameState;
+
+// --- start-up ---
+
+void FieldManager::Awake() { Instance = Ref<FieldManager>(this); }
+
+void FieldManager::Start() {
+    Instance = Ref<FieldManager>(this);
+    allBricks.clear();
+    allBricks.reserve(512);
+    if (xBlockCount < 0 || yBlockCount < 0) {
+        engine::Log::Error("FieldManager: negative grid size " + std::to_string(xBlockCount) + " x " +
+                           std::to_string(yBlockCount) + "; using 7 x 10");
+        xBlockCount = 7;
+        yBlockCount = 10;
+    }
+    SetupFields();
+    FillBorderWithObjects();
+    if (GameStateManager* gsm = GameStateManager::Instance.Get()) {
+        listenedTo_ = Ref<GameStateManager>(gsm);
+        listenerId_ = gsm->onStateChanged.Add([this] { OnGameStateChanged(); });
+    }
+}
+
+void FieldManager::OnDestroy() {
+    if (GameStateManager* gsm = listenedTo_.Get()) gsm->onStateChanged.Remove(listenerId_);
+    listenedTo_.Reset();
+}
+
+GameStateManager* FieldManager::Manager() const { return GameStateManager::Instance.Get(); }
+
+// --- grid ---
+
+void FieldManager::SetupFields() {
+    // The grid keeps this size; later changes of the settings do not rebuild it.
+    gridX_ = xBlockCount;
+    gridY_ = yBlockCount;
+    const int w = 2 * gridX_ + 1, h = 2 * gridY_ + 1;
+    cells_.clear();
+    cells_.reserve(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    allFields.clear();
+    allFieldsArray.assign(static_cast<std::size_t>(w), std::vector<FieldPosition*>(static_cast<std::size_t>(h), nullptr));
+    for (int x = -gridX_; x <= gridX_; ++x) {
+        for (int y = -gridY_; y <= gridY_; ++y) {
+            cells_.emplace_back(x, y, nullptr);
+            FieldPosition* cell = &cells_.back();
+            allFields.push_back(cell);
+            allFieldsArray[static_cast<std::size_t>(x + gridX_)][static_cast<std::size_t>(y + gridY_)] = cell;
+        }
+    }
+}
+
+FieldPosition* FieldManager::GetField(int x, int y) const {
+    const int i = x + gridX_, j = y + gridY_;
+    if (i < 0 || j < 0 || i >= static_cast<int>(allFieldsArray.size())) return nullptr;
+    const auto& column = allFieldsArray[static_cast<std::size_t>(i)];
+    if (j >= static_cast<int>(column.size())) return nullptr;
+    return column[static_cast<std::size_t>(j)];
+}
+
+bool FieldManager::PositionIsOnBorder(int x, int y) const {
+    return x == -xBlockCount || x == xBlockCount || y == -yBlockCount || y == yBlockCount;
+}
+bool FieldManager::PositionIsOnBorder(const FieldPosition& p) const { return PositionIsOnBorder(p.fieldX, p.fieldY); }
+
+bool FieldManager::PositionInSaveZone(int x, int y) const {
+    return std::abs(x) <= saveZoneSize && std::abs(y) <= saveZoneSize;
+}
+bool FieldManager::PositionInSaveZone(const FieldPosition& p) const { return PositionInSaveZone(p.fieldX, p.fieldY); }
+
+Vec3 FieldManager::GetOuterBorderPositionOfField(const FieldPosition& p) const {
+    Vec3 v(static_cast<float>(p.fieldX), static_cast<float>(p.fieldY), 0.0f);
+    // At a corner the vertical rule wins: objects enter from above or below.
+    if (p.fieldY == -yBlockCount) v.y -= 1;
+    else if (p.fieldY == yBlockCount) v.y += 1;
+    else if (p.fieldX == -xBlockCount) v.x -= 1;
+    else if (p.fieldX == xBlockCount) v.x += 1;
+    return v;
+}
+
+void FieldManager::PlaceObjectOnfield(int x, int y, GameObject* obj) {
+    if (FieldPosition* cell = GetField(x, y)) cell->objectOnField = Ref<GameObject>(obj);
+}
+
+// --- state changes and the spawn phase ---
+
+void FieldManager::OnGameStateChanged() {
+    GameStateManager* gsm = Manager();
+    if (!gsm) return;
+    const State state = gsm->currentGameState;
+    SetColliderAutoRebuild(state == State::Shooting || state == State::WaitingForBallsToEscape);
+    if (state != State::SpawnEnemies) return;
+    StartRoutine(HandleSpawningPhase());  // its first step raises enemyLives at once
+    if (enemyLives > 3 && links.loseBonusBalls) links.loseBonusBalls();
+}
+
+engine::Routine FieldManager::HandleSpawningPhase() {
+    ++enemyLives;
+    StartRoutine(MoveBricksCloserEnum());
+    co_await engine::WaitForSeconds{1.5f};
+    // A game that has ended meanwhile (another phase, started by a second change to
+    // SpawnEnemies) stays ended.
+    auto over = [this] {
+        GameStateManager* gsm = Manager();
+        return gsm && gsm->currentGameState == State::GameOver;
+    };
+    if (over()) co_return;
+    if (AnyBlockInDangerZone()) {
+        co_await engine::WaitForSeconds{1.0f};
+        if (over()) co_return;
+        if (GameStateManager* gsm = Manager()) gsm->SetGameState(State::GameOver);
+        co_return;
+    }
+    co_await engine::WaitForSeconds{0.5f};
+    if (over()) co_return;
+    FillBorderWithSomeObjects();
+    UpdateDangerColors();
+    if (GameStateManager* gsm = Manager()) gsm->SetGameState(State::ChooseDirection);
+}
+
+void FieldManager::MoveBricksCloser() { StartRoutine(MoveBricksCloserEnum()); }
+
+void FieldManager::HandOver(int x, int y, int toX, int toY) {
+    FieldPosition* from = GetField(x, y);
+    FieldPosition* to = GetField(toX, toY);
+    if (from && to) from->MoveObjectAway(*to);
+}
+
+engine::Routine FieldManager::MoveBricksCloserEnum() {
+    // Each pass works from the centre line outward, so a line of objects moves as a whole.
+    for (int y = -1; y >= -gridY_; --y)
+        for (int x = -gridX_; x <= gridX_; ++x) HandOver(x, y, x, y + 1);
+    for (int y = 1; y <= gridY_; ++y)
+        for (int x = -gridX_; x <= gridX_; ++x) HandOver(x, y, x, y - 1);
+    co_await engine::WaitForSeconds{1.1f};
+    for (int x = -1; x >= -gridX_; --x)
+        for (int y = -gridY_; y <= gridY_; ++y) HandOver(x, y, x + 1, y);
+    for (int x = 1; x <= gridX_; ++x)
+        for (int y = -gridY_; y <= gridY_; ++y) HandOver(x, y, x - 1, y);
+}
+
+bool FieldManager::AnyBlockInDangerZone() const {
+    for (const FieldPosition* cell : allFields)
+        if (PositionInSaveZone(*cell) && !cell->IsEmpty()) return true;
+    return false;
+}
+
+// --- fills and spawns ---
+
+void FieldManager::EnterOverBorder(GameObject& obj, const FieldPosition& cell) {
+    obj.transform().SetPosition(GetOuterBorderPositionOfField(cell));
+    if (auto* slide = obj.GetComponent<ObjectOnField>()) slide->SetMovePosition(cell.fieldX, cell.fieldY);
+}
+
+void FieldManager::FillBorderWithObjects() {
+    for (FieldPosition* cell : allFields) {
+        if (!cell->IsEmpty() || !PositionIsOnBorder(*cell)) continue;
+        if (GameObject* block = SpawnEnemyOnPosition(cell->fieldX, cell->fieldY)) EnterOverBorder(*block, *cell);
+    }
+}
+
+void FieldManager::FillBorderWithSomeObjects() {
+    ShuffleArray::ShuffleList(allFields);
+    int placed = 0;
+    for (std::size_t i = 0; i < allFields.size() && placed < maxNewObjectsInWave; ++i) {
+        FieldPosition& cell = *allFields[i];
+        if (!cell.IsEmpty() || !PositionIsOnBorder(cell)) continue;
+        GameObject* block = SpawnEnemyOnPosition(cell.fieldX, cell.fieldY);
+        if (!block) break;  // no template: logged once per call is enough
+        EnterOverBorder(*block, cell);
+        ++placed;
+    }
+    if (!(enemyLives < 4 || enemyLives % 3 == 1)) return;
+    placed = 0;
+    for (std::size_t i = 0; i < allFields.size() && placed < maxNewBonusBallPrefabsInWave; ++i) {
+        FieldPosition& cell = *allFields[i];
+        if (!cell.IsEmpty() || !PositionIsOnBorder(cell)) continue;
+        GameObject* pickup = SpawnBonusBallOnField(cell);
+        if (!pickup) break;
+        EnterOverBorder(*pickup, cell);
+        ++placed;
+    }
+}
+
+void FieldManager::FillWholeFieldWithEnemies() {
+    for (int x = -xBlockCount; x <= xBlockCount; ++x)
+        for (int y = -yBlockCount; y <= yBlockCount; ++y)
+            if (!PositionInSaveZone(x, y)) SpawnEnemyOnPosition(x, y);
+}
+
+GameObject* FieldManager::SpawnEnemyOnPosition(int x, int y) {
+    if (!enemyPrefab) {
+        engine::Log::Error("FieldManager: no block template (enemyPrefab); no block spawned");
+        return nullptr;
+    }
+    GameObject& clone = world().Instantiate(enemyPrefab, Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+    clone.SetParent(&gameObject(), true);
+    if (auto* block = clone.GetComponent<EnemyBlock>()) block->SetHealth(enemyLives);
+    allBricks.emplace_back(&clone);
+    PlaceObjectOnfield(x, y, &clone);
+    return &clone;
+}
+
+GameObject* FieldManager::SpawnRandomObjectOnField(const FieldPosition& p) { return SpawnEnemyOnPosition(p.fieldX, p.fieldY); }
+GameObject* FieldManager::SpawnRandomObjectOnField(int x, int y) { return SpawnEnemyOnPosition(x, y); }
+
+GameObject* FieldManager::SpawnBonusBallOnField(const FieldPosition& p) { return SpawnBonusBallOnField(p.fieldX, p.fieldY); }
+
+GameObject* FieldManager::SpawnBonusBallOnField(int x, int y) {
+    if (!bonusBallPrefab) {
+        engine::Log::Error("FieldManager: no pickup template (bonusBallPrefab); no pickup spawned");
+        return nullptr;
+    }
+    GameObject& clone = world().Instantiate(bonusBallPrefab, Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+    clone.SetParent(&gameObject(), true);
+    allBricks.emplace_back(&clone);
+    PlaceObjectOnfield(x, y, &clone);
+    return &clone;
+}
+
+// --- blocks and hits ---
+
+int FieldManager::GetStrengthIndex(int n, int health) const {
+    if (n <= 0) return 0;
+    const int index = enemyLives < n ? n - health : std::min(enemyLives - health, n - 1);
+    // Outside the table only when a block's health broke the 1..enemyLives rule.
+    return std::clamp(index, 0, n - 1);
+}
+
+engine::Color FieldManager::GetDangerColor(int health) const {
+    if (dangerColors.empty()) {
+        if (!warnedNoColors_) engine::Log::Error("FieldManager: dangerColors is empty; blocks stay white");
+        warnedNoColors_ = true;
+        return engine::Color{};
+    }
+    return dangerColors[static_cast<std::size_t>(GetStrengthIndex(static_cast<int>(dangerColors.size()), health))];
+}
+
+void FieldManager::UpdateDangerColors() {
+    for (const auto& ref : allBricks) {
+        GameObject* brick = ref.Get();
+        if (!brick) continue;
+        if (auto* block = brick->GetComponent<EnemyBlock>()) block->UpdateDangerColor(GetDangerColor(block->health));
+    }
+}
+
+void FieldManager::HitBrick(engine::Vec2 position) {
+    GameObject* nearest = nullptr;
+    float best = std::numeric_limits<float>::infinity();
+    for (const auto& ref : allBricks) {
+        GameObject* brick = ref.Get();
+        if (!brick || brick->IsMarkedForDestroy()) continue;
+        const Vec3 p = brick->transform().position();
+        const float dx = p.x - position.x, dy = p.y - position.y;
+        const float d = dx * dx + dy * dy;
+        if (d < best) {  // strictly nearer: among equals the earliest created wins
+            best = d;
+            nearest = brick;
+        }
+    }
+    if (!nearest) return;
+    if (auto* block = nearest->GetComponent<EnemyBlock>()) {
+        PlayHitSound(block->health);
+        block->RemoveHealth(1);
+    }
+    if (auto* pickup = nearest->GetComponent<BonusBallBlock>()) pickup->HitBallBlock();
+}
+
+void FieldManager::RemoveBrick(GameObject& brick) {
+    auto it = std::find_if(allBricks.begin(), allBricks.end(), [&brick](const Ref<GameObject>& r) { return r.Get() == &brick; });
+    if (it != allBricks.end()) allBricks.erase(it);
+    world().Destroy(brick);
+}
+
+// --- every frame ---
+
+void FieldManager::Update() {
+    // Development keys; for a player they would be cheats.
+    if (!engine::PlatformInfo::IsDevelopmentRun()) return;
+    if (input().KeyDown(engine::Key::Space)) FillBorderWithSomeObjects();
+    if (input().KeyDown(engine::Key::S)) {
+        if (GameStateManager* gsm = Manager()) gsm->SetGameState(State::SpawnEnemies);
+    }
+}
+
+} // namespace bulwark
+
+namespace bulwark {
+void FieldManager::SetColliderAutoRebuild(bool) {}  // TODO(physics)
+void FieldManager::PlayHitSound(int) {}             // TODO(audio)
+} // namespace bulwark

@@ -1,0 +1,153 @@
+#include "game/GameStateManager.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "game/FieldManager.h"
+#include "game/ScoreManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace bulwark {
+
+using engine::Component;
+using engine::Ref;
+
+const char* ToString(GameStateManager::GameState state) {
+    switch (state) {
+    case GameStateManager::GameState::SpawnEnemies: return "SpawnEnemies";
+    case GameStateManager::GameState::ChooseDirection: return "ChooseDirection";
+    case GameStateManager::GameState::Shooting: return "Shooting";
+    case GameStateManager::GameState::WaitingForBallsToEscape: return "WaitingForBallsToEscape";
+    case GameStateManager::GameState::GameOver: return "GameOver";
+    }
+    return "unknown";
+}
+
+std::vector<Ref<Component>>& GameStateManager::Balls() {
+    static std::vector<Ref<Component>> balls = [] {
+        std::vector<Ref<Component>> v;
+        v.reserve(64);
+        return v;
+    }();
+    return balls;
+}
+
+void GameStateManager::RegisterBall(Component& ball) {
+    auto& balls = Balls();
+    // Drop the handles of freed balls so the list stays as long as the live volley.
+    std::erase_if(balls, [](const Ref<Component>& r) { return !r; });
+    for (const auto& r : balls)
+        if (r.Get() == &ball) return;
+    balls.emplace_back(&ball);
+}
+
+void GameStateManager::UnregisterBall(Component& ball) {
+    std::erase_if(Balls(), [&ball](const Ref<Component>& r) { return !r || r.Get() == &ball; });
+}
+
+int GameStateManager::CountBalls() const {
+    int n = 0;
+    for (const auto& r : Balls()) {
+        const Component* c = r.Get();
+        if (c && &c->world() == &world() && c->gameObject().activeInHierarchy()) ++n;
+    }
+    return n;
+}
+
+void GameStateManager::Awake() {
+    Instance = Ref<GameStateManager>(this);
+    currentSpeedTime = speedChangeTime;
+    if (!(maxTimeScale > 0)) {
+        engine::Log::Error("GameStateManager: maxTimeScale must be above 0; using 10");
+        maxTimeScale = 10.0f;
+    }
+}
+
+void GameStateManager::SetGameState(GameState state) {
+    if (auto* score = ScoreManager::Instance.Get()) score->TryToSetNewHighscore();
+    currentGameState = state;
+    if (!onStateChanged.Empty()) onStateChanged.Invoke();
+    if (state == GameState::WaitingForBallsToEscape) return;
+    if (state == GameState::Shooting) currentSpeedTime = speedChangeTime;
+    world().time().SetTimeScale(normalTimeScale);
+    if (state == GameState::GameOver) EndGame();
+}
+
+void GameStateManager::Update() {
+    if (currentGameState != GameState::Shooting && currentGameState != GameState::WaitingForBallsToEscape) return;
+    Speedup();
+    DestroyEscapedBalls();
+    // Watchdog: no ball left and nobody looking - look. The check itself waits its
+    // 0.3 s and tests again, so a ball that is merely between frames is not missed.
+    if (currentGameState == GameState::WaitingForBallsToEscape && pendingChecks_ == 0 && CountBalls() == 0)
+        WaitAndCheckAllBallsGone();
+}
+
+void GameStateManager::Speedup() {
+    currentSpeedTime -= time().deltaTime();
+    if (currentSpeedTime > 0) return;
+    currentSpeedTime = speedChangeTime;
+    auto& t = world().time();
+    const float cap = std::min(maxTimeScale, engine::Time::kMaxTimeScale);
+    // At the cap the step does nothing; the countdown keeps running.
+    t.SetTimeScale(std::min(t.timeScale() + addToTimeScale, std::max(cap, t.timeScale())));
+}
+
+void GameStateManager::DestroyEscapedBalls() {
+    float halfX = 7, halfY = 10;
+    if (auto* field = FieldManager::Instance.Get()) {
+        halfX = static_cast<float>(field->xBlockCount);
+        halfY = static_cast<float>(field->yBlockCount);
+    }
+    const float limitX = halfX + ballEscapeMargin, limitY = halfY + ballEscapeMargin;
+    for (const auto& r : Balls()) {
+        Component* c = r.Get();
+        if (!c || c->IsMarkedForDestroy() || c->gameObject().IsMarkedForDestroy() || &c->world() != &world())
+            continue;
+        const engine::Vec3 p = c->transform().position();
+        if (std::abs(p.x) > limitX || std::abs(p.y) > limitY || !std::isfinite(p.x) || !std::isfinite(p.y)) {
+            engine::Log::Warning("ball escaped the field at (" + std::to_string(p.x) + ", " + std::to_string(p.y) +
+                                 "); removing it");
+            world().Destroy(c->gameObject());
+        }
+    }
+}
+
+namespace {
+// Counts a pending check for as long as its routine lives, however it ends.
+struct PendingCheck {
+    int& count;
+    explicit PendingCheck(int& c) : count(c) { ++count; }
+    ~PendingCheck() { --count; }
+    PendingCheck(const PendingCheck&) = delete;
+    PendingCheck& operator=(const PendingCheck&) = delete;
+};
+} // namespace
+
+void GameStateManager::WaitAndCheckAllBallsGone() { StartRoutine(CheckAllBallsGone()); }
+
+engine::Routine GameStateManager::CheckAllBallsGone() {
+    PendingCheck pending(pendingChecks_);
+    co_await engine::WaitForSeconds{0.3f};
+    if (CountBalls() == 0 && currentGameState == GameState::WaitingForBallsToEscape)
+        SetGameState(GameState::SpawnEnemies);
+}
+
+void GameStateManager::EndGame() {
+    if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) {
+        if (links.moveInScorePanel) links.moveInScorePanel(*panel);
+    }
+    PlayGameOverSound();
+    const bool goodTimeToRate = links.isGoodTimeToRateApp && links.isGoodTimeToRateApp();
+    const bool rateShown = links.ratePanelAlreadyShown && links.ratePanelAlreadyShown();
+    if (!goodTimeToRate && !rateShown && links.showInterstitial) links.showInterstitial();
+}
+
+} // namespace bulwark
+
+namespace bulwark {
+void GameStateManager::PlayGameOverSound() {}  // TODO(audio)
+} // namespace bulwark

@@ -1,0 +1,98 @@
+#pragma once
+// The state of the running game and the one place where it changes.
+//
+// SetGameState: score check -> store -> listeners -> time scale (left alone for
+// WaitingForBallsToEscape; speed-up countdown reset for Shooting) -> EndGame for GameOver.
+// While a volley flies the scale grows by addToTimeScale every speedChangeTime scaled
+// seconds, up to maxTimeScale (the game's cap, well below the engine's 100: above ~10 a
+// volley is over in a blink and every frame runs dozens of physics steps).
+//
+// A volley always ends. Balls start all-balls-gone checks when they leave; besides, in
+// WaitingForBallsToEscape, whenever no ball exists and no check is pending, the manager
+// starts one itself (five or more balls leaving in one frame, a ball removed by a
+// DeathLine), and a ball that has flown far outside the field is destroyed.
+//
+// Balls register themselves (RegisterBall in Awake); a registered ball counts until its
+// destruction takes effect at the end of the frame.
+#include "engine/Component.h"
+#include "engine/EventList.h"
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace bulwark {
+
+namespace engine {
+class AudioClip;
+}
+
+class GameStateManager : public engine::Component {
+public:
+    enum class GameState : std::int32_t {
+        SpawnEnemies = 0,
+        ChooseDirection = 1,
+        Shooting = 2,
+        WaitingForBallsToEscape = 3,
+        GameOver = 4,
+    };
+    using OnStateChanged = engine::EventList<>;
+
+    // Calls into subsystems that live elsewhere (score panel, rate prompt, ads). Each is
+    // filled by the subsystem that provides it, which checks its own Instance inside;
+    // an empty link skips its step and the end-of-game sequence goes on.
+    struct Links {
+        // MoveIn(1) of the MenuPanelFlyIn on this object (the one tagged "ScorePanel");
+        // returns false when the object carries no such panel.
+        std::function<bool(engine::GameObject& scorePanel)> moveInScorePanel;
+        std::function<bool()> isGoodTimeToRateApp;    // RateAppPanelManager
+        std::function<bool()> ratePanelAlreadyShown;  // RateAppPanelManager
+        std::function<void()> showInterstitial;       // AdsManager::ShowInterstitial
+    };
+    static inline Links links;
+
+    static inline engine::Ref<GameStateManager> Instance;
+
+    // settings
+    GameState currentGameState = GameState::SpawnEnemies;  // the scene's starting state
+    float speedChangeTime = 5.0f;
+    float addToTimeScale = 1.0f;
+    float normalTimeScale = 1.0f;
+    float maxTimeScale = 10.0f;
+    // A ball this far outside the grid (in cells, either axis) has escaped every zone.
+    float ballEscapeMargin = 10.0f;
+    const engine::AudioClip* gameOverClip = nullptr;
+
+    // runtime
+    float currentSpeedTime = 5.0f;
+    OnStateChanged onStateChanged;
+
+    void SetGameState(GameState state);
+    void WaitAndCheckAllBallsGone();
+    void EndGame();
+
+    // Balls that exist: registered and not yet freed, on active objects of this world.
+    int CountBalls() const;
+    int PendingBallChecks() const { return pendingChecks_; }
+
+    static void RegisterBall(engine::Component& ball);
+    static void UnregisterBall(engine::Component& ball);
+
+    void Awake() override;
+    void Update() override;
+
+private:
+    engine::Routine CheckAllBallsGone();
+    void DestroyEscapedBalls();
+    void Speedup();
+    void PlayGameOverSound();
+
+    int pendingChecks_ = 0;
+    static std::vector<engine::Ref<engine::Component>>& Balls();
+};
+
+const char* ToString(GameStateManager::GameState state);
+
+} // namespace bulwark

@@ -1,0 +1,19 @@
+#include "game/HighscoreText.h"
+
+#include "engine/GameObject.h"
+#include "engine/ui/UIText.h"
+
+#include <string>
+
+namespace bulwark {
+
+void HighscoreText::Awake() {
+    uiText = engine::Ref<engine::UIText>(GetComponent<engine::UIText>());
+}
+
+void HighscoreText::UpdateText(int score) {
+    const std::string digits = std::to_string(score);
+    if (auto* t = uiText.Get()) t->SetText(digits);
+}
+
+} // namespace bulwark

@@ -1,0 +1,88 @@
+#include "game/ScoreManager.h"
+
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Singleton.h"
+#include "engine/World.h"
+#include "game/HighscoreText.h"
+#include "game/NewHighscoreText.h"
+#include "game/ScoreText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace bulwark {
+
+namespace {
+std::int32_t ReadHighscore() {
+    const int stored = engine::PreferenceStore::Shared().GetInt(ScoreManager::kHighscoreKey, 0);
+    if (stored < 0) {
+        engine::Log::Warning("ScoreManager: stored highscore " + std::to_string(stored) + " is negative; reading it as 0");
+        return 0;
+    }
+    return stored;
+}
+} // namespace
+
+void ScoreManager::Awake() {
+    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    owner_ = true;
+    highscore = ReadHighscore();
+    UpdateHighScoreTexts();
+    sceneListener_ = world().sceneLoaded.Add([this](const std::string& scene) { OnSceneLoaded(scene); });
+}
+
+void ScoreManager::OnDestroy() {
+    if (!owner_) return;
+    world().sceneLoaded.Remove(sceneListener_);
+    owner_ = false;
+}
+
+void ScoreManager::OnSceneLoaded(const std::string&) {
+    UpdateHighScoreTexts();  // shows the best held so far
+    score = 0;
+    currentHighscoreStreak = 0;
+    highscore = ReadHighscore();
+}
+
+void ScoreManager::IncreaseScore(int value) {
+    // Saturate rather than wrap: a wrapped score would read as a loss.
+    const std::int64_t sum = static_cast<std::int64_t>(score) + value;
+    score = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                               std::numeric_limits<std::int32_t>::max()));
+    UpdateScoreTexts();
+}
+
+void ScoreManager::UpdateScoreTexts() {
+    allScoreTexts.clear();
+    world().FindObjectsOfType(allScoreTexts);
+    for (ScoreText* t : allScoreTexts) t->UpdateText(score);
+}
+
+void ScoreManager::UpdateHighScoreTexts() {
+    allHighscoreTexts.clear();
+    world().FindObjectsOfType(allHighscoreTexts);
+    for (HighscoreText* t : allHighscoreTexts) t->UpdateText(highscore);
+}
+
+void ScoreManager::TryToSetNewHighscore() {
+    auto& labels = newHighscoreTexts_;
+    labels.clear();
+    world().FindObjectsOfType(labels);
+    if (score > highscore) {
+        highscore = score;
+        engine::PreferenceStore::Shared().SetInt(kHighscoreKey, score);
+        ++currentHighscoreStreak;
+        if (currentHighscoreStreak < highscoreStreakForRatePanel || score < minimumScoreForRatePanel) {
+            if (links.setIsBadTimeToRateApp) links.setIsBadTimeToRateApp();
+        } else if (links.setIsGoodTimeToRateApp) {
+            links.setIsGoodTimeToRateApp();
+        }
+        for (NewHighscoreText* t : labels) t->ShowNewHighscoreText();
+    } else {
+        for (NewHighscoreText* t : labels) t->HideNewHighscoreText();
+    }
+    if (links.isSignedIn && links.reportScore && links.isSignedIn()) links.reportScore(score, leaderboardID);
+}
+
+} // namespace bulwark

@@ -1,0 +1,65 @@
+#pragma once
+// The running game's score and the best score ever, stored under "Highscore". A
+// persistent singleton: the first copy survives scene loads, later copies destroy their
+// object. Every scene load resets the score and the highscore streak. At every game
+// state change TryToSetNewHighscore stores a new best, counts the streak that tells the
+// rate prompt whether the moment is good, switches the new-highscore labels, and
+// reports the score to the leaderboard when the player is signed in.
+#include "engine/Component.h"
+#include "engine/EventList.h"
+#include "engine/Object.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bulwark {
+
+class ScoreText;
+class HighscoreText;
+class NewHighscoreText;
+
+class ScoreManager : public engine::Component {
+public:
+    static constexpr const char* kHighscoreKey = "Highscore";
+
+    // Calls into subsystems built elsewhere (rate prompt, game service); filled by them,
+    // checking their own Instance inside. Empty: the step is skipped.
+    struct Links {
+        std::function<void()> setIsGoodTimeToRateApp;  // RateAppPanelManager
+        std::function<void()> setIsBadTimeToRateApp;   // RateAppPanelManager
+        std::function<bool()> isSignedIn;              // game service: local user signed in
+        std::function<void(std::int64_t score, const std::string& leaderboardID)> reportScore;
+    };
+    static inline Links links;
+
+    static inline engine::Ref<ScoreManager> Instance;
+
+    // runtime
+    std::int32_t score = 0;
+    std::int32_t highscore = 0;
+    std::vector<ScoreText*> allScoreTexts;          // found at the last update
+    std::vector<HighscoreText*> allHighscoreTexts;  // found at the last update
+    std::int32_t currentHighscoreStreak = 0;
+    // settings
+    std::string leaderboardID;
+    std::int32_t highscoreStreakForRatePanel = 3;
+    std::int32_t minimumScoreForRatePanel = 10000;
+
+    void IncreaseScore(int value);
+    void TryToSetNewHighscore();
+    void UpdateScoreTexts();
+    void UpdateHighScoreTexts();
+    void OnSceneLoaded(const std::string& scene);
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    std::vector<NewHighscoreText*> newHighscoreTexts_;  // scratch
+    bool owner_ = false;  // this copy won the Instance slot
+    engine::EventList<const std::string&>::ListenerId sceneListener_ = 0;
+};
+
+} // namespace bulwark

@@ -1,0 +1,115 @@
+#pragma once
+// A minimal game scene in a TestWorld: state machine, field (block and pickup templates
+// with the components the field needs) and optionally the score manager. Balls are
+// stand-ins that register with the state machine the way real balls do.
+#include "engine/GameObject.h"
+#include "engine/Prefab.h"
+#include "engine/World.h"
+#include "game/BonusBallBlock.h"
+#include "game/EnemyBlock.h"
+#include "game/FieldManager.h"
+#include "game/GameStateManager.h"
+#include "game/ObjectOnField.h"
+#include "game/ScoreManager.h"
+#include "tests/TestWorld.h"
+
+#include <vector>
+
+namespace bulwark::test {
+
+struct TestBall : engine::Component {
+    void Awake() override { GameStateManager::RegisterBall(*this); }
+    void OnDestroy() override { GameStateManager::UnregisterBall(*this); }
+};
+
+inline engine::Prefab BlockTemplate() {
+    return {"Block", [](engine::GameObject& o) {
+                o.AddComponent<EnemyBlock>();
+                o.AddComponent<ObjectOnField>();
+            }};
+}
+
+inline engine::Prefab PickupTemplate() {
+    return {"Pickup", [](engine::GameObject& o) {
+                o.AddComponent<BonusBallBlock>();
+                o.AddComponent<ObjectOnField>();
+            }};
+}
+
+struct GameScene {
+    struct Options {
+        bool withScore = false;
+        bool withField = true;
+        GameStateManager::GameState startState = GameStateManager::GameState::ChooseDirection;
+        int dangerColorCount = 4;
+    };
+
+    TestWorld t;
+    GameStateManager* gsm = nullptr;
+    FieldManager* field = nullptr;
+    ScoreManager* score = nullptr;
+
+    GameScene() : GameScene(Options{}) {}
+    explicit GameScene(const Options& options) {
+        // Links are process-wide: start every scene with none.
+        GameStateManager::links = {};
+        FieldManager::links = {};
+        ScoreManager::links = {};
+        {
+            engine::World::BuildScope scope(t.world);
+            auto& g = t.world.CreateObject("GameStateManager");
+            gsm = &g.AddComponent<GameStateManager>();
+            gsm->currentGameState = options.startState;
+            if (options.withField) {
+                auto& f = t.world.CreateObject("Field");
+                f.SetTag("FieldManager");
+                field = &f.AddComponent<FieldManager>();
+                field->enemyPrefab = BlockTemplate();
+                field->bonusBallPrefab = PickupTemplate();
+                for (int i = 0; i < options.dangerColorCount; ++i)
+                    field->dangerColors.push_back(engine::Color(static_cast<float>(i), 0, 0));
+            }
+            if (options.withScore) score = &t.world.CreateObject("Score").AddComponent<ScoreManager>();
+        }
+        t.Frames(1);  // Start: the field builds its grid and fills its border
+    }
+
+    TestBall& AddBall(engine::Vec3 at = {0, 0, 0}) {
+        auto& o = t.world.CreateObject("Ball");
+        o.transform().SetPosition(at);
+        return o.AddComponent<TestBall>();
+    }
+
+    // What a real ball does when it enters a "Border" zone.
+    void BallReachesBorder(TestBall& ball) {
+        if (gsm->CountBalls() <= 4) gsm->WaitAndCheckAllBallsGone();
+        t.world.Destroy(ball.gameObject());
+    }
+
+    // Takes every block and pickup off the field (their cells empty at once).
+    void ClearField() {
+        std::vector<engine::GameObject*> all;
+        for (auto& r : field->allBricks)
+            if (r) all.push_back(r.Get());
+        for (auto* o : all) field->RemoveBrick(*o);
+        t.Frames(1);
+    }
+
+    engine::GameObject* At(int x, int y) const { return field->GetField(x, y)->Occupant(); }
+
+    int CountWithHealth(int maxHealth) const {
+        int n = 0;
+        for (auto& r : field->allBricks)
+            if (auto* o = r.Get())
+                if (auto* b = o->GetComponent<EnemyBlock>(); b && b->maxHealth == maxHealth) ++n;
+        return n;
+    }
+    int CountPickups() const {
+        int n = 0;
+        for (auto& r : field->allBricks)
+            if (auto* o = r.Get(); o && o->GetComponent<BonusBallBlock>()) ++n;
+        return n;
+    }
+};
+
+} // namespace bulwark::test
