@@ -1,0 +1,253 @@
+#include "engine/audio/AudioSystem.h"
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bulwark::engine {
+
+namespace {
+constexpr int kChunkFrames = 2048;
+}
+
+AudioSystem::AudioSystem(AudioMode mode, int sampleRate) {
+    scratch_.resize(static_cast<std::size_t>(kChunkFrames) * AudioDevice::kChannels);
+    captureCapacity_ =
+        static_cast<std::size_t>(std::llround(kDefaultCaptureSeconds * sampleRate)) * AudioDevice::kChannels;
+    OpenDevice(mode, sampleRate);
+}
+
+AudioSystem::~AudioSystem() {
+    // The world frees its objects before its systems, so no source is left to tell.
+    for (int v = 0; v < voiceCount(); ++v) device_->Stop(v);
+    voices_.clear();
+    device_.reset();
+}
+
+void AudioSystem::OpenDevice(AudioMode mode, int sampleRate) {
+    device_ = AudioDevice::Open(mode, sampleRate);
+    voices_.assign(static_cast<std::size_t>(device_->voiceCount()), Voice{});
+    elapsed_ = 0.0;
+    renderedTotal_ = 0;
+    appliedListener_ = -1.0f;
+    appliedMixer_ = ~0u;
+    capture_.clear();
+    if (device_->mode() == AudioMode::Loopback) capture_.reserve(captureCapacity_);
+}
+
+void AudioSystem::SetMode(AudioMode mode) {
+    const int rate = device_->sampleRate();
+    StopEverything();
+    device_.reset();
+    OpenDevice(mode, rate);
+}
+
+void AudioSystem::SetCaptureSeconds(double seconds) {
+    const double s = std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0;
+    captureCapacity_ = static_cast<std::size_t>(std::llround(s * sampleRate())) * AudioDevice::kChannels;
+    capture_.clear();
+    capture_.shrink_to_fit();
+    if (device_->mode() == AudioMode::Loopback) capture_.reserve(captureCapacity_);
+}
+
+int AudioSystem::busyVoices() const {
+    int n = 0;
+    for (int v = 0; v < voiceCount(); ++v)
+        if (voices_[v].owner && device_->State(v) != VoiceState::Stopped) ++n;
+    return n;
+}
+
+void AudioSystem::Release(int v) {
+    Voice& voice = voices_[v];
+    device_->Stop(v);
+    if (AudioSource* owner = voice.owner) {
+        --owner->ownedVoices_;
+        if (owner->voice_ == v) owner->voice_ = -1;
+        if (owner->ownedVoices_ == 0) owner->paused_ = false;
+    }
+    voice.owner = nullptr;
+    voice.oneShot = false;
+    voice.scale = 1.0f;
+    voice.clip.reset();  // may free the clip, and with it the device's buffer
+}
+
+void AudioSystem::StopEverything() {
+    for (int v = 0; v < voiceCount(); ++v)
+        if (voices_[v].owner) Release(v);
+}
+
+void AudioSystem::Reap() {
+    for (int v = 0; v < voiceCount(); ++v)
+        if (voices_[v].owner && device_->State(v) == VoiceState::Stopped) Release(v);
+}
+
+int AudioSystem::FreeVoice(bool forOneShot) {
+    int oldestOneShot = -1;
+    for (int v = 0; v < voiceCount(); ++v) {
+        const Voice& voice = voices_[v];
+        if (!voice.owner) return v;
+        if (device_->State(v) == VoiceState::Stopped) {  // ended since the last frame
+            Release(v);
+            return v;
+        }
+        if (voice.oneShot && (oldestOneShot < 0 || voice.order < voices_[oldestOneShot].order)) oldestOneShot = v;
+    }
+    if (oldestOneShot >= 0) {
+        Release(oldestOneShot);
+        return oldestOneShot;
+    }
+    if (!warnedFull_) {
+        warnedFull_ = true;
+        Log::Warning("audio: all " + std::to_string(voiceCount()) + " voices are playing; a " +
+                     (forOneShot ? "one-shot" : "clip") + " was dropped (not logged again)");
+    }
+    return -1;
+}
+
+int AudioSystem::GroupOf(AudioSource& source) {
+    if (source.group_ >= 0) return source.group_;
+    if (source.outputGroup_.empty()) return source.group_ = AudioMixer::kMaster;
+    const int g = mixer_.FindGroup(source.outputGroup_);
+    if (g >= 0) return source.group_ = g;
+    if (!source.warnedGroup_) {
+        source.warnedGroup_ = true;
+        Log::Warning("audio source on '" + source.gameObject().name() + "': no mixer group '" +
+                     source.outputGroup_ + "'; it plays through Master");
+    }
+    return AudioMixer::kMaster;  // not kept: the group may be added later
+}
+
+VoiceParams AudioSystem::ParamsFor(AudioSource& source, const Voice& voice) {
+    VoiceParams p;
+    p.gain = source.mute_ ? 0.0f : source.volume_ * voice.scale * mixer_.GroupGain(GroupOf(source));
+    p.pitch = source.pitch_;
+    p.loop = !voice.oneShot && source.loop_;
+    return p;
+}
+
+void AudioSystem::PlayMain(AudioSource& source) {
+    int v = source.voice_;
+    if (v < 0) {
+        v = FreeVoice(false);
+        if (v < 0) return;
+        ++source.ownedVoices_;
+    }
+    Voice& voice = voices_[v];
+    voice.owner = &source;
+    voice.clip = source.clip_;
+    voice.scale = 1.0f;
+    voice.oneShot = false;
+    voice.order = nextOrder_++;
+    source.voice_ = v;
+    source.paused_ = false;
+    const double from = source.startAt_;
+    source.startAt_ = 0.0;
+    if (!device_->Start(v, *voice.clip, from, ParamsFor(source, voice))) Release(v);
+}
+
+void AudioSystem::PlayOneShot(AudioSource& source, const std::shared_ptr<AudioClip>& clip, float scale) {
+    const int v = FreeVoice(true);
+    if (v < 0) return;
+    Voice& voice = voices_[v];
+    voice.owner = &source;
+    voice.clip = clip;
+    voice.scale = scale;
+    voice.oneShot = true;
+    voice.order = nextOrder_++;
+    ++source.ownedVoices_;
+    if (!device_->Start(v, *clip, 0.0, ParamsFor(source, voice))) Release(v);
+}
+
+void AudioSystem::StopSource(AudioSource& source, bool mainOnly) {
+    for (int v = 0; v < voiceCount() && source.ownedVoices_ > 0; ++v) {
+        const Voice& voice = voices_[v];
+        if (voice.owner == &source && (!mainOnly || !voice.oneShot)) Release(v);
+    }
+}
+
+void AudioSystem::PauseSource(AudioSource& source, bool paused) {
+    bool any = false;
+    for (int v = 0; v < voiceCount(); ++v) {
+        if (voices_[v].owner != &source || device_->State(v) == VoiceState::Stopped) continue;
+        device_->SetPaused(v, paused);
+        any = true;
+    }
+    source.paused_ = paused && any;
+}
+
+void AudioSystem::Refresh(AudioSource& source) {
+    for (int v = 0; v < voiceCount(); ++v)
+        if (voices_[v].owner == &source) device_->SetParams(v, ParamsFor(source, voices_[v]));
+}
+
+VoiceState AudioSystem::MainState(const AudioSource& source) const { return device_->State(source.voice_); }
+
+double AudioSystem::MainOffset(const AudioSource& source) const { return device_->Offset(source.voice_); }
+
+long long AudioSystem::MainOffsetFrames(const AudioSource& source) const {
+    return device_->OffsetFrames(source.voice_);
+}
+
+void AudioSystem::SetMainOffset(AudioSource& source, double seconds) { device_->SetOffset(source.voice_, seconds); }
+
+void AudioSystem::Advance(double seconds) {
+    const float listener = AudioListener::Volume();
+    if (listener != appliedListener_) {
+        device_->SetListenerGain(listener);
+        appliedListener_ = listener;
+    }
+    if (mixer_.version() != appliedMixer_) {
+        appliedMixer_ = mixer_.version();
+        for (int v = 0; v < voiceCount(); ++v)
+            if (AudioSource* owner = voices_[v].owner) device_->SetParams(v, ParamsFor(*owner, voices_[v]));
+    }
+    if (std::isfinite(seconds) && seconds > 0.0) elapsed_ += seconds;
+    const long long target = static_cast<long long>(std::floor(elapsed_ * sampleRate() + 1e-6));
+    long long frames = target - renderedTotal_;
+    renderedTotal_ = target;
+    const AudioMode m = device_->mode();
+    if (m != AudioMode::Device) {
+        const bool capture = m == AudioMode::Loopback && captureCapacity_ > 0;
+        while (frames > 0) {
+            const int n = static_cast<int>(std::min<long long>(frames, kChunkFrames));
+            device_->Advance(n, m == AudioMode::Loopback ? scratch_.data() : nullptr);
+            frames -= n;
+            if (!capture) continue;
+            const std::size_t count = static_cast<std::size_t>(n) * AudioDevice::kChannels;
+            const float* data = scratch_.data();
+            if (capture_.size() + count > captureCapacity_) {
+                // Full: drop the oldest half at once rather than a little every frame.
+                const std::size_t need = capture_.size() + count - captureCapacity_;
+                std::size_t drop = std::max(need, captureCapacity_ / 2);
+                drop -= drop % AudioDevice::kChannels;
+                drop = std::min(drop, capture_.size());
+                capture_.erase(capture_.begin(), capture_.begin() + static_cast<std::ptrdiff_t>(drop));
+                if (capture_.size() + count > captureCapacity_) {  // a chunk larger than the capture
+                    data += count - captureCapacity_;
+                    capture_.clear();
+                    capture_.insert(capture_.end(), data, static_cast<const float*>(scratch_.data()) + count);
+                    continue;
+                }
+            }
+            capture_.insert(capture_.end(), data, data + count);
+        }
+    }
+    Reap();
+}
+
+void AudioSystem::EndOfFrame(World& world) { Advance(world.time().unscaledDeltaTime()); }
+
+void AudioSystem::OnComponentDestroyed(Component& component) {
+    auto* source = dynamic_cast<AudioSource*>(&component);
+    if (!source || source->ownedVoices_ == 0) return;
+    for (int v = 0; v < voiceCount(); ++v)
+        if (voices_[v].owner == source) Release(v);
+    source->system_ = nullptr;
+}
+
+} // namespace bulwark::engine

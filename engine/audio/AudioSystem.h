@@ -1,0 +1,103 @@
+#pragma once
+// The world's sound: owns the output device, the mixer and the voices the AudioSources
+// play on. The app adds it (world.AddSystem<AudioSystem>(mode)); sources find it with
+// world().GetSystem<AudioSystem>().
+//
+// Each frame, in EndOfFrame, it applies listener volume and mixer changes, moves the
+// audio clock on by the frame's unscaled time and frees the voices whose clips ended.
+// The clock is sample-exact: a frame renders floor(total time × rate) minus what was
+// rendered before, so the fractional remainder carries over and playback positions
+// follow simulated time exactly, whatever the frame time. In loopback mode the rendered
+// samples (interleaved stereo float) are kept in a bounded capture (the last
+// captureSeconds, 10 s unless changed) that tests read and clear.
+//
+// Voices: a fixed pool (64 on OpenAL). A one-shot that finds no free voice takes the
+// oldest one-shot's; a main clip that finds none is dropped with one warning.
+// Main thread only; nothing here allocates per frame.
+#include "engine/WorldSystem.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioMixer.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace bulwark::engine {
+
+class AudioClip;
+class AudioSource;
+
+class AudioSystem : public WorldSystem {
+public:
+    static constexpr double kDefaultCaptureSeconds = 10.0;
+
+    explicit AudioSystem(AudioMode mode = AudioMode::Loopback, int sampleRate = AudioDevice::kDefaultSampleRate);
+    ~AudioSystem() override;
+
+    // The mode in effect: the one asked for, or None after a fallback.
+    AudioMode mode() const { return device_->mode(); }
+    // Replaces the output; everything playing stops.
+    void SetMode(AudioMode mode);
+    int sampleRate() const { return device_->sampleRate(); }
+    AudioMixer& mixer() { return mixer_; }
+    const AudioMixer& mixer() const { return mixer_; }
+
+    // Moves the audio clock on; EndOfFrame calls it with the unscaled frame time.
+    void Advance(double seconds);
+    long long renderedFrames() const { return renderedTotal_; }
+    // Loopback capture: interleaved stereo, oldest first.
+    std::span<const float> RenderedSamples() const { return capture_; }
+    void ClearRendered() { capture_.clear(); }
+    void SetCaptureSeconds(double seconds);
+
+    int busyVoices() const;
+    int voiceCount() const { return static_cast<int>(voices_.size()); }
+
+    void EndOfFrame(World&) override;
+    void OnComponentDestroyed(Component& component) override;
+
+private:
+    friend class AudioSource;
+    struct Voice {
+        AudioSource* owner = nullptr;  // null when free
+        std::shared_ptr<AudioClip> clip;
+        float scale = 1.0f;            // one-shot volume scale
+        bool oneShot = false;
+        std::uint64_t order = 0;       // start order, for stealing the oldest
+    };
+
+    void OpenDevice(AudioMode mode, int sampleRate);
+    void StopEverything();
+    void Release(int voice);
+    void Reap();
+    int FreeVoice(bool forOneShot);
+    VoiceParams ParamsFor(AudioSource& source, const Voice& voice);
+    int GroupOf(AudioSource& source);
+
+    // Used by AudioSource.
+    void PlayMain(AudioSource& source);
+    void PlayOneShot(AudioSource& source, const std::shared_ptr<AudioClip>& clip, float scale);
+    void StopSource(AudioSource& source, bool mainOnly);
+    void PauseSource(AudioSource& source, bool paused);
+    void Refresh(AudioSource& source);
+    VoiceState MainState(const AudioSource& source) const;
+    double MainOffset(const AudioSource& source) const;
+    long long MainOffsetFrames(const AudioSource& source) const;
+    void SetMainOffset(AudioSource& source, double seconds);
+
+    std::unique_ptr<AudioDevice> device_;
+    AudioMixer mixer_;
+    std::vector<Voice> voices_;
+    std::uint64_t nextOrder_ = 1;
+    bool warnedFull_ = false;
+    float appliedListener_ = -1.0f;
+    unsigned appliedMixer_ = ~0u;
+    double elapsed_ = 0.0;       // seconds the clock was moved on
+    long long renderedTotal_ = 0;
+    std::vector<float> scratch_;
+    std::vector<float> capture_;
+    std::size_t captureCapacity_ = 0;  // floats
+};
+
+} // namespace bulwark::engine

@@ -1,0 +1,20 @@
+#pragma once
+// The OpenAL outputs: the default device (a sound card) and the loopback device, which
+// renders on demand into memory (ALC_SOFT_loopback). The device class lives in the .cpp
+// so that no OpenAL header leaks out; AudioDevice::Open() is the way in.
+//
+// Both output stereo; mono clips are panned to the centre, which OpenAL's stereo panning
+// puts at about -4.5 dB per channel; stereo clips go straight to the two channels.
+// HRTF and the output limiter are off so levels stay linear (tests measure them).
+#include "engine/audio/AudioDevice.h"
+
+#include <memory>
+#include <string>
+
+namespace bulwark::engine {
+
+// Opens an OpenAL output; on failure returns null and says why in `failure`.
+std::unique_ptr<AudioDevice> OpenOpenAlDevice(bool loopback, int sampleRate, std::string& failure);
+bool OpenAlLoopbackAvailable();
+
+} // namespace bulwark::engine
