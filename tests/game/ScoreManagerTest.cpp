@@ -1,0 +1,164 @@
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/ui/UIText.h"
+#include "game/HighscoreText.h"
+#include "game/NewHighscoreText.h"
+#include "game/ScoreText.h"
+#include "tests/game/GameScene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace bulwark;
+using bulwark::test::GameScene;
+using State = GameStateManager::GameState;
+
+namespace {
+
+engine::PreferenceStore& Store() { return engine::PreferenceStore::Shared(); }
+
+struct RateMarks {
+    std::vector<char> marks;  // 'g' good, 'b' bad, in order
+    RateMarks() {
+        ScoreManager::links.setIsGoodTimeToRateApp = [this] { marks.push_back('g'); };
+        ScoreManager::links.setIsBadTimeToRateApp = [this] { marks.push_back('b'); };
+    }
+    ~RateMarks() { ScoreManager::links = {}; }
+};
+
+GameScene::Options ScoreScene(int storedHighscore) {
+    Store().SetInt(ScoreManager::kHighscoreKey, storedHighscore);
+    GameScene::Options o;
+    o.withScore = true;
+    o.withField = false;
+    return o;
+}
+
+NewHighscoreText& AddNewHighscoreLabel(GameScene& s) {
+    auto& o = s.t.world.CreateObject("NewHighscore");
+    o.AddComponent<engine::UIText>();
+    return o.AddComponent<NewHighscoreText>();
+}
+
+} // namespace
+
+TEST(ScoreManagerTest, ANewBestIsStoredAtTheNextChangeAndItsLabelShownUntilTheChangeAfter) {
+    GameScene s(ScoreScene(120));
+    RateMarks rate;
+    NewHighscoreText& label = AddNewHighscoreLabel(s);
+    s.t.Frames(1);
+    auto* text = label.GetComponent<engine::UIText>();
+    EXPECT_FALSE(text->enabled()) << "hidden when it first runs";
+    EXPECT_EQ(s.score->highscore, 120);
+    s.score->IncreaseScore(130);
+    s.gsm->SetGameState(State::WaitingForBallsToEscape);
+    EXPECT_EQ(Store().GetInt(ScoreManager::kHighscoreKey), 130);
+    EXPECT_EQ(s.score->highscore, 130);
+    EXPECT_EQ(s.score->currentHighscoreStreak, 1);
+    EXPECT_EQ(rate.marks, std::vector<char>{'b'});
+    EXPECT_TRUE(text->enabled());
+    s.gsm->SetGameState(State::SpawnEnemies);
+    EXPECT_FALSE(text->enabled());
+    EXPECT_EQ(s.score->currentHighscoreStreak, 1);
+    EXPECT_EQ(rate.marks, std::vector<char>{'b'}) << "no new best: nothing marked";
+}
+
+TEST(ScoreManagerTest, ScoreEqualToTheBestIsNoNewBest) {
+    GameScene s(ScoreScene(40));
+    RateMarks rate;
+    s.score->IncreaseScore(40);
+    s.gsm->SetGameState(State::Shooting);
+    EXPECT_EQ(s.score->currentHighscoreStreak, 0);
+    EXPECT_TRUE(rate.marks.empty());
+}
+
+TEST(ScoreManagerTest, TheThirdNewBestOfAGameIsAGoodTimeToAskForARatingFrom10000Points) {
+    struct Case {
+        int pointsPerTurn;
+        std::vector<char> want;
+    };
+    const Case cases[] = {
+        {4000, {'b', 'b', 'g', 'g'}},  // 4000, 8000, 12000, 16000: third and on are good
+        {3000, {'b', 'b', 'b', 'g'}},  // 9000 at the third: still bad; 12000 at the fourth
+        {2000, {'b', 'b', 'b', 'b'}},
+    };
+    for (const auto& c : cases) {
+        GameScene s(ScoreScene(0));
+        RateMarks rate;
+        for (int turn = 0; turn < 4; ++turn) {
+            s.score->IncreaseScore(c.pointsPerTurn);
+            s.gsm->SetGameState(State::WaitingForBallsToEscape);
+            s.gsm->SetGameState(State::SpawnEnemies);  // no new points: no mark
+        }
+        EXPECT_EQ(rate.marks, c.want) << c.pointsPerTurn << " per turn";
+    }
+}
+
+TEST(ScoreManagerTest, ReportsTheScoreAtEveryChangeOnlyWhenSignedIn) {
+    GameScene s(ScoreScene(1000));
+    s.score->leaderboardID = "board";
+    bool signedIn = false;
+    std::vector<std::int64_t> reported;
+    ScoreManager::links.isSignedIn = [&] { return signedIn; };
+    ScoreManager::links.reportScore = [&](std::int64_t v, const std::string& id) {
+        EXPECT_EQ(id, "board");
+        reported.push_back(v);
+    };
+    s.score->IncreaseScore(7);
+    s.gsm->SetGameState(State::Shooting);
+    signedIn = true;
+    s.gsm->SetGameState(State::WaitingForBallsToEscape);
+    s.gsm->SetGameState(State::SpawnEnemies);
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{7, 7}));
+    ScoreManager::links = {};
+}
+
+TEST(ScoreManagerTest, OneManagerSurvivesSceneLoadsAndEveryLoadStartsAFreshGame) {
+    Store().SetInt(ScoreManager::kHighscoreKey, 55);
+    ScoreManager::links = {};
+    test::TestWorld t;
+    auto build = [](engine::World& w) {
+        w.CreateObject("Score").AddComponent<ScoreManager>();
+        auto& best = w.CreateObject("Best");
+        best.AddComponent<engine::UIText>();
+        best.AddComponent<HighscoreText>();
+        auto& now = w.CreateObject("Now");
+        now.AddComponent<engine::UIText>().SetText("-");
+        now.AddComponent<ScoreText>();
+    };
+    t.world.RegisterScene("MainMenu", build);
+    t.world.RegisterScene("Game", build);
+    t.world.LoadSceneNow("MainMenu");
+    ScoreManager* first = ScoreManager::Instance.Get();
+    ASSERT_NE(first, nullptr);
+    auto label = [&](const char* name) { return t.world.Find(name)->GetComponent<engine::UIText>()->text(); };
+    EXPECT_EQ(label("Best"), "55");
+    first->IncreaseScore(80);
+    EXPECT_EQ(label("Now"), "80");
+    first->TryToSetNewHighscore();
+    EXPECT_EQ(first->currentHighscoreStreak, 1);
+
+    t.world.LoadScene("Game");
+    t.Frames(2);
+    std::vector<ScoreManager*> all;
+    t.world.FindObjectsOfType(all);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], first);
+    EXPECT_EQ(first->score, 0);
+    EXPECT_EQ(first->currentHighscoreStreak, 0);
+    EXPECT_EQ(first->highscore, 80);
+    EXPECT_EQ(label("Best"), "80") << "the new scene's labels show the best";
+    EXPECT_EQ(label("Now"), "-") << "score labels keep their text until the first points";
+}
+
+TEST(ScoreManagerTest, ANegativeStoredBestReadsAsZero) {
+    engine::LogCapture log;
+    GameScene s(ScoreScene(-5));
+    EXPECT_EQ(s.score->highscore, 0);
+    EXPECT_TRUE(log.Contains("negative"));
+    s.score->IncreaseScore(3);
+    s.gsm->SetGameState(State::Shooting);
+    EXPECT_EQ(Store().GetInt(ScoreManager::kHighscoreKey), 3);
+}
