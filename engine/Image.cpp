@@ -1,0 +1,234 @@
+#include "engine/Image.h"
+
+#include "engine/Log.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace bulwark::engine {
+
+namespace {
+
+std::uint64_t NextVersion() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+std::uint8_t ToByte(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+enum class Format { Png, Jpeg };
+
+struct Header {
+    Format format;
+    std::int64_t width = 0, height = 0;
+};
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint32_t BigEndian16(const std::uint8_t* p) { return (std::uint32_t{p[0]} << 8) | p[1]; }
+
+// Reads the picture size from the file header without decoding anything.
+std::optional<Header> ReadHeader(std::span<const std::uint8_t> b, std::string& why) {
+    static constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 8 && std::memcmp(b.data(), kPngSignature, 8) == 0) {
+        if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
+            why = "PNG header is truncated";
+            return std::nullopt;
+        }
+        return Header{Format::Png, BigEndian32(b.data() + 16), BigEndian32(b.data() + 20)};
+    }
+    if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
+        std::size_t pos = 2;
+        while (pos + 4 <= b.size()) {
+            if (b[pos] != 0xFF) break;
+            const std::uint8_t marker = b[pos + 1];
+            if (marker == 0xFF) { ++pos; continue; }                           // fill byte
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) { pos += 2; continue; }
+            if (marker == 0xD9 || marker == 0xDA) break;                       // no frame header before data
+            const std::uint32_t length = BigEndian16(b.data() + pos + 2);
+            const bool frameHeader = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                                     marker != 0xC8 && marker != 0xCC;
+            if (frameHeader) {
+                if (length < 7 || pos + 9 > b.size()) break;
+                return Header{Format::Jpeg, BigEndian16(b.data() + pos + 7), BigEndian16(b.data() + pos + 5)};
+            }
+            if (length < 2) break;
+            pos += 2 + length;
+        }
+        why = "JPEG has no readable frame header";
+        return std::nullopt;
+    }
+    why = "not a PNG or JPEG image";
+    return std::nullopt;
+}
+
+} // namespace
+
+Rgba8 ToRgba8(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Image::Image() : version_(NextVersion()) {}
+
+Image::Image(int width, int height, Color fill) : version_(NextVersion()) { Resize(width, height, fill); }
+
+Image::Image(const Image& other)
+    : width_(other.width_), height_(other.height_), pixels_(other.pixels_), version_(NextVersion()) {}
+
+Image::Image(Image&& other) noexcept
+    : width_(other.width_), height_(other.height_), pixels_(std::move(other.pixels_)), version_(NextVersion()) {
+    other.width_ = other.height_ = 0;
+    other.pixels_.clear();
+    other.version_ = NextVersion();
+}
+
+Image& Image::operator=(const Image& other) {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = other.pixels_;
+        version_ = NextVersion();
+    }
+    return *this;
+}
+
+Image& Image::operator=(Image&& other) noexcept {
+    if (this != &other) {
+        width_ = other.width_;
+        height_ = other.height_;
+        pixels_ = std::move(other.pixels_);
+        version_ = NextVersion();
+        other.width_ = other.height_ = 0;
+        other.pixels_.clear();
+        other.version_ = NextVersion();
+    }
+    return *this;
+}
+
+std::uint8_t* Image::MutablePixels() {
+    version_ = NextVersion();
+    return pixels_.data();
+}
+
+void Image::MarkChanged() { version_ = NextVersion(); }
+
+void Image::Resize(int width, int height, Color fill) {
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    if (width_ == 0 || height_ == 0) width_ = height_ = 0;
+    pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4);
+    Fill(fill);
+}
+
+void Image::Fill(Color color) {
+    const Rgba8 v = ToRgba8(color);
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
+        pixels_[i] = v.r;
+        pixels_[i + 1] = v.g;
+        pixels_[i + 2] = v.b;
+        pixels_[i + 3] = v.a;
+    }
+    version_ = NextVersion();
+}
+
+Rgba8 Image::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+    const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::SetPixel(int x, int y, Rgba8 value) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    p[0] = value.r;
+    p[1] = value.g;
+    p[2] = value.b;
+    p[3] = value.a;
+    version_ = NextVersion();
+}
+
+bool Image::SavePNG(const std::string& path) const {
+    if (Empty()) {
+        Log::Error("Image: cannot save an empty image to " + path);
+        return false;
+    }
+    // SDL only reads through the pointer; the const_cast is for its C signature.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(pixels_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        Log::Error(std::string("Image: cannot wrap pixels for PNG encoding: ") + SDL_GetError());
+        return false;
+    }
+    const int rc = IMG_SavePNG(surface, path.c_str());
+    SDL_FreeSurface(surface);
+    if (rc != 0) {
+        Log::Error("Image: cannot write PNG " + path + ": " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<Image> Image::Decode(std::span<const std::uint8_t> bytes, int maxPixels) {
+    if (bytes.empty()) {
+        Log::Error("Image: cannot decode an empty buffer");
+        return std::nullopt;
+    }
+    std::string why;
+    const std::optional<Header> header = ReadHeader(bytes, why);
+    if (!header) {
+        Log::Error("Image: cannot decode " + std::to_string(bytes.size()) + " bytes: " + why);
+        return std::nullopt;
+    }
+    const std::int64_t pixels = header->width * header->height;
+    if (header->width <= 0 || header->height <= 0) {
+        Log::Error("Image: header gives an empty size " + std::to_string(header->width) + "x" +
+                   std::to_string(header->height));
+        return std::nullopt;
+    }
+    if (pixels > std::max(maxPixels, 0)) {
+        Log::Error("Image: " + std::to_string(header->width) + "x" + std::to_string(header->height) +
+                   " is above the limit of " + std::to_string(maxPixels) + " pixels; not decoded");
+        return std::nullopt;
+    }
+
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
+    SDL_Surface* decoded = rw ? IMG_LoadTyped_RW(rw, 1, header->format == Format::Png ? "PNG" : "JPG") : nullptr;
+    if (!decoded) {
+        Log::Error(std::string("Image: damaged ") + (header->format == Format::Png ? "PNG" : "JPEG") + ": " +
+                   IMG_GetError());
+        return std::nullopt;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(decoded);
+    if (!rgba) {
+        Log::Error(std::string("Image: cannot convert decoded pixels: ") + SDL_GetError());
+        return std::nullopt;
+    }
+    // The decoder's own idea of the size wins; it must still respect the bound.
+    if (static_cast<std::int64_t>(rgba->w) * rgba->h > maxPixels) {
+        Log::Error("Image: decoded size " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
+                   " is above the limit of " + std::to_string(maxPixels) + " pixels");
+        SDL_FreeSurface(rgba);
+        return std::nullopt;
+    }
+    Image image(rgba->w, rgba->h);
+    std::uint8_t* dst = image.MutablePixels();
+    const bool locked = SDL_MUSTLOCK(rgba) && SDL_LockSurface(rgba) == 0;
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(y) * rgba->w * 4,
+                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+                    static_cast<std::size_t>(rgba->w) * 4);
+    if (locked) SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+} // namespace bulwark::engine

@@ -1,0 +1,119 @@
+#include "platform/SdlEventTranslator.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace bulwark::platform {
+
+using engine::Input;
+using engine::Key;
+using engine::Vec2;
+
+namespace {
+
+std::optional<Key> MapKey(const SDL_Keysym& k) {
+    if (k.scancode == SDL_SCANCODE_AC_BACK) return Key::Escape;
+    switch (k.sym) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK: return Key::Escape;
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_s: return Key::S;
+    case SDLK_F11: return Key::F11;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: return std::nullopt;
+    }
+}
+
+Vec2 FromWindowPoints(int x, int y, const SdlEventTranslator::Geometry& g) {
+    const float sx = static_cast<float>(g.pixels.x) / static_cast<float>(std::max(g.windowPoints.x, 1));
+    const float sy = static_cast<float>(g.pixels.y) / static_cast<float>(std::max(g.windowPoints.y, 1));
+    return {static_cast<float>(x) * sx, static_cast<float>(y) * sy};
+}
+
+Vec2 FromNormalized(float x, float y, const SdlEventTranslator::Geometry& g) {
+    return {std::clamp(x, 0.0f, 1.0f) * static_cast<float>(g.pixels.x),
+            std::clamp(y, 0.0f, 1.0f) * static_cast<float>(g.pixels.y)};
+}
+
+} // namespace
+
+void SdlEventTranslator::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (onPause_) onPause_(paused);
+}
+
+SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e, Input& input, const Geometry& g) {
+    switch (e.type) {
+    case SDL_QUIT: return Action::Quit;
+
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: return Action::Quit;
+        case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(false); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return Action::Resized;
+        default: break;
+        }
+        break;
+
+    case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
+    case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+
+    case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        input.SetPointerPosition(FromWindowPoints(e.motion.x, e.motion.y, g));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        input.SetPointerPosition(FromWindowPoints(e.button.x, e.button.y, g));
+        if (e.type == SDL_MOUSEBUTTONDOWN) input.PressPointer();
+        else input.ReleasePointer();
+        break;
+
+    case SDL_FINGERDOWN:
+        if (fingerDown_) break;
+        fingerDown_ = true;
+        primaryFinger_ = e.tfinger.fingerId;
+        input.SetPointerPosition(FromNormalized(e.tfinger.x, e.tfinger.y, g));
+        input.PressPointer();
+        break;
+    case SDL_FINGERMOTION:
+        if (fingerDown_ && e.tfinger.fingerId == primaryFinger_)
+            input.SetPointerPosition(FromNormalized(e.tfinger.x, e.tfinger.y, g));
+        break;
+    case SDL_FINGERUP:
+        if (fingerDown_ && e.tfinger.fingerId == primaryFinger_) {
+            fingerDown_ = false;
+            input.SetPointerPosition(FromNormalized(e.tfinger.x, e.tfinger.y, g));
+            input.ReleasePointer();
+        }
+        break;
+
+    case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        const std::optional<Key> key = MapKey(e.key.keysym);
+        if (!key) break;
+        input.PressKey(*key);
+        if (*key == Key::F11) return Action::ToggleFullscreen;
+        break;
+    }
+    case SDL_KEYUP:
+        if (const std::optional<Key> key = MapKey(e.key.keysym)) input.ReleaseKey(*key);
+        break;
+
+    case SDL_TEXTINPUT: input.AppendText(e.text.text); break;
+
+    default: break;
+    }
+    return Action::None;
+}
+
+} // namespace bulwark::platform

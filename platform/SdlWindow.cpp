@@ -1,0 +1,109 @@
+#include "platform/SdlWindow.h"
+
+#include "engine/Log.h"
+
+#include <algorithm>
+
+namespace bulwark::platform {
+
+using engine::IVec2;
+using engine::Log;
+
+namespace {
+
+constexpr IVec2 kDefaultSize{540, 960};
+constexpr int kMinSide = 160;
+
+// A stored size can be stale or damaged: keep it within the usable desktop.
+IVec2 SaneSize(IVec2 wanted) {
+    if (wanted.x < kMinSide || wanted.y < kMinSide || wanted.x > 16384 || wanted.y > 16384) {
+        if (wanted != IVec2{0, 0})
+            Log::Warning("Window: size " + std::to_string(wanted.x) + "x" + std::to_string(wanted.y) +
+                         " is not usable; using 540x960");
+        wanted = kDefaultSize;
+    }
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w >= kMinSide && usable.h >= kMinSide) {
+        wanted.x = std::min(wanted.x, usable.w);
+        wanted.y = std::min(wanted.y, usable.h);
+    }
+    return wanted;
+}
+
+} // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options) {
+    // A touch must arrive once, as a touch; and Android's back key must reach us.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::Error(std::string("Window: cannot start video (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    const IVec2 size = SaneSize(options.size);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | (options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          size.x, size.y, flags);
+    if (!window) {
+        Log::Error(std::string("Window: cannot create the window: ") + SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, kMinSide, kMinSide);
+    std::unique_ptr<SdlWindow> result(new SdlWindow(window));
+    result->windowedSize_ = size;
+    return result;
+}
+
+SdlWindow::SdlWindow(SDL_Window* window) : window_(window) {}
+
+SdlWindow::~SdlWindow() {
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::SetPauseCallback(std::function<void(bool)> callback) { translator_.SetPauseCallback(std::move(callback)); }
+
+IVec2 SdlWindow::DrawableSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return {w, h};
+}
+
+bool SdlWindow::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+void SdlWindow::SetFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        Log::Warning(std::string("Window: cannot change fullscreen: ") + SDL_GetError());
+}
+
+SdlEventTranslator::Geometry SdlWindow::CurrentGeometry() const {
+    SdlEventTranslator::Geometry g;
+    SDL_GetWindowSize(window_, &g.windowPoints.x, &g.windowPoints.y);
+    g.pixels = DrawableSize();
+    return g;
+}
+
+bool SdlWindow::PollEvents(engine::Input& input) {
+    input.BeginFrame();
+    SdlEventTranslator::Geometry geometry = CurrentGeometry();
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (translator_.Handle(event, input, geometry)) {
+        case SdlEventTranslator::Action::Quit: open_ = false; break;
+        case SdlEventTranslator::Action::ToggleFullscreen: ToggleFullscreen(); break;
+        case SdlEventTranslator::Action::Resized:
+            geometry = CurrentGeometry();
+            if (!IsFullscreen()) windowedSize_ = geometry.windowPoints;
+            break;
+        case SdlEventTranslator::Action::None: break;
+        }
+    }
+    return open_;
+}
+
+} // namespace bulwark::platform
