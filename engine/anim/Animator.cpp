@@ -173,10 +173,13 @@ void Animator::Advance(float seconds) {
         time_ += seconds * controller_->states()[current_].speed;
     }
     if (current_ < 0) return;
-    const int next = FindTransition();
-    if (next >= 0) EnterState(next, 0);
-    if (!controller_ || current_ < 0) return;
+    // The pose first: a state that ends in this update and leaves on its exit time
+    // must still show its last keys.
     Apply();
+    const int next = FindTransition();
+    if (next < 0) return;
+    EnterState(next, 0);
+    if (controller_ && current_ >= 0) Apply();
 }
 
 void Animator::Bind() {

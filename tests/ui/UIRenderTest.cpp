@@ -1,0 +1,132 @@
+#include "engine/Image.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
+#include "tests/ui/RecordingBackend.h"
+#include "tests/ui/UIFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace bulwark::engine;
+using bulwark::test::RecordingBackend;
+
+namespace {
+
+class UIRenderTest : public bulwark::test::UIFixture {
+protected:
+    void SetUp() override {
+        UIFixture::SetUp();
+        backend.size = {540, 960};
+        ui.SetBackend(&backend);
+    }
+    // Runs one frame and returns the drawing ops as "op" or "op:text".
+    std::vector<std::string> DrawnOps() {
+        backend.calls.clear();
+        Frame();
+        std::vector<std::string> ops;
+        for (const auto& c : backend.calls) ops.push_back(c.text.empty() ? c.op : c.op + ":" + c.text);
+        return ops;
+    }
+    const RecordingBackend::Call* Find(const std::string& op, const std::string& text = {}) const {
+        for (const auto& c : backend.calls)
+            if (c.op == op && c.text == text) return &c;
+        return nullptr;
+    }
+    RecordingBackend backend;
+};
+
+TEST_F(UIRenderTest, CanvasesDrawBySortingOrderAndTreesParentsFirst) {
+    GameObject& top = MakeCanvas("top", 5);
+    Widget("badge", &top, {0, 0}, {50, 50}).gameObject().AddComponent<UIImage>().shape = ImageShape::Circle;
+    RectTransform& panel = Widget("panel", nullptr, {0, 0}, {800, 600});
+    UIImage& bg = panel.gameObject().AddComponent<UIImage>();
+    bg.shape = ImageShape::RoundedRect;
+    bg.cornerRadius = 40;
+    Widget("title", &panel.gameObject(), {0, 200}, {600, 100}).gameObject().AddComponent<UIText>().SetText("Paused");
+    Widget("hidden", &panel.gameObject(), {0, 0}, {10, 10}).gameObject().AddComponent<UIText>().SetText("no");
+    panel.gameObject().FindChild("hidden")->SetActive(false);
+    Widget("ok", &panel.gameObject(), {0, -200}, {300, 100}).gameObject().AddComponent<UIText>().SetText("OK");
+
+    EXPECT_EQ(DrawnOps(), (std::vector<std::string>{"push", "rounded", "text:Paused", "text:OK", "pop", "push",
+                                                    "circle", "pop"}));
+    EXPECT_FLOAT_EQ(Find("rounded")->size, 20) << "corner radius scales with the canvas";
+    EXPECT_FLOAT_EQ(Find("circle")->size, 12.5f);
+    EXPECT_FLOAT_EQ(Find("text", "Paused")->size, 20) << "font size 40 at half scale";
+    // Centred text is anchored at its rectangle's centre.
+    EXPECT_FLOAT_EQ(Find("text", "OK")->rect.x, 270);
+    EXPECT_FLOAT_EQ(Find("text", "OK")->rect.y, 480 + 100);
+
+    top.GetComponent<Canvas>()->sortingOrder = -1;
+    EXPECT_EQ(DrawnOps().at(1), "circle") << "a lower sorting order draws first";
+}
+
+TEST_F(UIRenderTest, GroupAlphaTintAndScaleReachTheDrawCalls) {
+    RectTransform& panel = Widget("panel", nullptr, {0, 0}, {400, 400});
+    panel.gameObject().AddComponent<CanvasGroup>().alpha = 0.5f;
+    UIImage& img = Widget("img", &panel.gameObject(), {0, 0}, {100, 100}).gameObject().AddComponent<UIImage>();
+    img.color = Color(1, 0, 0, 0.8f);
+    UIText& label = Widget("label", &panel.gameObject(), {0, 0}, {100, 100}).gameObject().AddComponent<UIText>();
+    label.SetText("7");
+    label.fontSize = 30;
+    label.transform().SetLocalScale({2, 2, 1});
+    DrawnOps();
+    EXPECT_FLOAT_EQ(Find("rect")->color.a, 0.4f);
+    EXPECT_FLOAT_EQ(Find("text", "7")->size, 30) << "30 units x 0.5 canvas x 2 local scale";
+    EXPECT_FLOAT_EQ(Find("text", "7")->color.a, 0.5f);
+
+    panel.gameObject().GetComponent<CanvasGroup>()->alpha = 0;
+    EXPECT_EQ(DrawnOps(), (std::vector<std::string>{"push", "pop"})) << "a fully faded subtree draws nothing";
+}
+
+TEST_F(UIRenderTest, ScrollViewClipsItsContentAndImagesDrawTheirPictures) {
+    RectTransform& vp = Widget("viewport", nullptr, {0, 0}, {600, 400});
+    vp.gameObject().AddComponent<ScrollView>();
+    RectTransform& shot = Widget("shot", &vp.gameObject(), {0, 0}, {300, 300});
+    auto picture = std::make_shared<Image>(4, 4, Color(0, 1, 0, 1));
+    shot.gameObject().AddComponent<RawImage>().SetTexture(picture);
+    Widget("far", &vp.gameObject(), {0, -2000}, {300, 300}).gameObject().AddComponent<UIImage>();
+    DrawnOps();
+    ASSERT_EQ(backend.calls.size(), 5u);  // canvas clip, viewport clip, image, pop, pop
+    EXPECT_EQ(backend.calls[1].op, "push");
+    const RectF clip = backend.calls[1].rect;
+    EXPECT_FLOAT_EQ(clip.w, 300);
+    EXPECT_FLOAT_EQ(clip.h, 200);
+    EXPECT_EQ(backend.calls[2].op, "image") << "the item far outside the viewport is skipped";
+    EXPECT_FLOAT_EQ(backend.calls[2].rect.w, 150);
+}
+
+TEST_F(UIRenderTest, LandscapeWindowClipsTheUIToTheLetterbox) {
+    backend.size = {1920, 1080};
+    RectTransform& bar = RectTransform::Create(t.world, "bar", canvasObject);
+    bar.Stretch();
+    bar.gameObject().AddComponent<UIImage>();
+    DrawnOps();
+    ASSERT_EQ(backend.calls.size(), 3u);
+    const RectF clip = backend.calls[0].rect;
+    EXPECT_FLOAT_EQ(clip.x, 656.25f);
+    EXPECT_FLOAT_EQ(clip.w, 607.5f);
+    EXPECT_FLOAT_EQ(clip.h, 1080);
+    EXPECT_FLOAT_EQ(backend.calls[1].rect.w, 607.5f);
+}
+
+TEST(UISystemScanTest, CanvasBuiltBeforeTheSystemIsStillDrawnAndHit) {
+    bulwark::test::TestWorld t;
+    GameObject& c = t.world.CreateObject("canvas");
+    c.AddComponent<Canvas>();
+    RectTransform& w = RectTransform::Create(t.world, "w", &c);
+    w.SetSizeDelta({100, 100});
+    w.gameObject().AddComponent<UIImage>();
+    RecordingBackend backend;
+    UISystem& ui = t.world.AddSystem<UISystem>(&backend);
+    t.Frames(1);
+    EXPECT_EQ(backend.calls.size(), 3u);
+    EXPECT_TRUE(ui.IsPointerOverUI({540, 960}));
+}
+
+} // namespace
