@@ -2,12 +2,14 @@
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
+#include "engine/anim/Animator.h"
 #include "game/FieldManager.h"
 #include "game/ScoreManager.h"
 
 namespace bulwark {
 
 void EnemyBlock::Start() {
+    myAnim = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());
     UpdateHealth();
 }
 
@@ -45,6 +47,9 @@ void EnemyBlock::UpdateDangerColor(engine::Color color) {
 }
 
 void EnemyBlock::ShowHealth() {}        // TODO(render): text label
-void EnemyBlock::PlayHitAnimation() {}  // TODO(anim)
+void EnemyBlock::PlayHitAnimation() {
+    if (!myAnim) myAnim = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());  // hit before its first frame
+    if (auto* anim = myAnim.Get()) anim->Play("EnemyBlock_Hit");
+}
 
 } // namespace bulwark

@@ -11,6 +11,10 @@
 
 namespace bulwark {
 
+namespace engine {
+class Animator;
+}
+
 class EnemyBlock : public engine::Component {
 public:
     // runtime
@@ -20,6 +24,8 @@ public:
     // settings
     engine::Ref<engine::GameObject> dangerColorObj;  // child whose shape shows the colour
     engine::Prefab deathParticles;
+    // runtime, taken when the block first runs
+    engine::Ref<engine::Animator> myAnim;
 
     void UpdateHealth();
     void RemoveHealth(int value);

@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/PlatformInfo.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSource.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
 #include "game/GameStateManager.h"
@@ -30,6 +31,7 @@ void FieldManager::Start() {
     Instance = Ref<FieldManager>(this);
     allBricks.clear();
     allBricks.reserve(512);
+    myAudio = Ref<engine::AudioSource>(GetComponent<engine::AudioSource>());
     if (xBlockCount < 0 || yBlockCount < 0) {
         engine::Log::Error("FieldManager: negative grid size " + std::to_string(xBlockCount) + " x " +
                            std::to_string(yBlockCount) + "; using 7 x 10");
@@ -294,6 +296,13 @@ void FieldManager::RemoveBrick(GameObject& brick) {
     world().Destroy(brick);
 }
 
+void FieldManager::PlayHitSound(int health) {
+    engine::AudioSource* source = myAudio.Get();
+    if (!source || blockHitClips.empty()) return;
+    const auto& clip = blockHitClips[static_cast<std::size_t>(GetStrengthIndex(static_cast<int>(blockHitClips.size()), health))];
+    if (clip) source->PlayOneShot(clip);
+}
+
 // --- every frame ---
 
 void FieldManager::Update() {
@@ -309,5 +318,4 @@ void FieldManager::Update() {
 
 namespace bulwark {
 void FieldManager::SetColliderAutoRebuild(bool) {}  // TODO(physics)
-void FieldManager::PlayHitSound(int) {}             // TODO(audio)
 } // namespace bulwark

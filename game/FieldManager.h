@@ -21,11 +21,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace bulwark {
 
 class GameStateManager;
+
+namespace engine {
+class AudioClip;
+class AudioSource;
+} // namespace engine
 
 class FieldManager : public engine::Component {
 public:
@@ -48,12 +54,14 @@ public:
     engine::Prefab bonusBallPrefab;
     std::int32_t maxNewObjectsInWave = 20;
     std::int32_t maxNewBonusBallPrefabsInWave = 1;
-    std::vector<engine::Color> dangerColors;
+    std::vector<engine::Color> dangerColors;                  // strongest first
+    std::vector<std::shared_ptr<engine::AudioClip>> blockHitClips;  // strongest first
 
     // runtime
     std::vector<FieldPosition*> allFields;                   // every cell once; shuffled by waves
     std::vector<std::vector<FieldPosition*>> allFieldsArray;  // [x + xBlockCount][y + yBlockCount]
     std::vector<engine::Ref<engine::GameObject>> allBricks;
+    engine::Ref<engine::AudioSource> myAudio;  // the field object's own
 
     // --- grid ---
     void SetupFields();

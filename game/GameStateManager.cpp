@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSource.h"
 #include "game/FieldManager.h"
 #include "game/ScoreManager.h"
 
@@ -136,6 +137,11 @@ engine::Routine GameStateManager::CheckAllBallsGone() {
         SetGameState(GameState::SpawnEnemies);
 }
 
+void GameStateManager::PlayGameOverSound() {
+    auto* source = GetComponent<engine::AudioSource>();
+    if (source && gameOverClip) source->PlayOneShot(gameOverClip);
+}
+
 void GameStateManager::EndGame() {
     if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) {
         if (links.moveInScorePanel) links.moveInScorePanel(*panel);
@@ -146,8 +152,4 @@ void GameStateManager::EndGame() {
     if (!goodTimeToRate && !rateShown && links.showInterstitial) links.showInterstitial();
 }
 
-} // namespace bulwark
-
-namespace bulwark {
-void GameStateManager::PlayGameOverSound() {}  // TODO(audio)
 } // namespace bulwark

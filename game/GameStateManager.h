@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace bulwark {
@@ -63,7 +64,7 @@ public:
     float maxTimeScale = 10.0f;
     // A ball this far outside the grid (in cells, either axis) has escaped every zone.
     float ballEscapeMargin = 10.0f;
-    const engine::AudioClip* gameOverClip = nullptr;
+    std::shared_ptr<engine::AudioClip> gameOverClip;
 
     // runtime
     float currentSpeedTime = 5.0f;

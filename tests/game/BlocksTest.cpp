@@ -101,6 +101,24 @@ TEST(BlocksTest, HitsGoToTheNearestObjectAndTheEarliestAmongEquals) {
     EXPECT_EQ(s.score->score, 2);
 }
 
+TEST(BlocksTest, TheHitSoundIsChosenByTheHealthBeforeTheHit) {
+    GameScene::Options o = WithScore();
+    o.withAudio = true;
+    GameScene s(o);
+    s.ClearField();
+    // Two entries at enemyLives 2: health 2 -> entry 0, health 1 -> entry 1 (silent here).
+    s.field->blockHitClips = {GameScene::Clip("strong"), nullptr};
+    s.field->enemyLives = 2;
+    s.field->SpawnEnemyOnPosition(4, 4);
+    s.field->HitBrick({4, 4});
+    EXPECT_EQ(s.audio->busyVoices(), 1) << "the full-strength block's sound";
+    s.field->HitBrick({4, 4});
+    EXPECT_EQ(s.audio->busyVoices(), 1) << "the weakened block's entry is silent";
+    s.field->SpawnBonusBallOnField(4, 4);
+    s.field->HitBrick({4, 4});
+    EXPECT_EQ(s.audio->busyVoices(), 1) << "pickups play no block-hit sound";
+}
+
 TEST(BlocksTest, APickupAddsOneBallAndGoes) {
     GameScene s(WithScore());
     s.ClearField();

@@ -5,6 +5,9 @@
 #include "engine/GameObject.h"
 #include "engine/Prefab.h"
 #include "engine/World.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
@@ -42,12 +45,14 @@ struct GameScene {
         bool withField = true;
         GameStateManager::GameState startState = GameStateManager::GameState::ChooseDirection;
         int dangerColorCount = 4;
+        bool withAudio = false;  // a silent audio system and sources on the manager and the field
     };
 
     TestWorld t;
     GameStateManager* gsm = nullptr;
     FieldManager* field = nullptr;
     ScoreManager* score = nullptr;
+    engine::AudioSystem* audio = nullptr;
 
     GameScene() : GameScene(Options{}) {}
     explicit GameScene(const Options& options) {
@@ -55,23 +60,30 @@ struct GameScene {
         GameStateManager::links = {};
         FieldManager::links = {};
         ScoreManager::links = {};
+        if (options.withAudio) audio = &t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::None);
         {
             engine::World::BuildScope scope(t.world);
             auto& g = t.world.CreateObject("GameStateManager");
             gsm = &g.AddComponent<GameStateManager>();
             gsm->currentGameState = options.startState;
+            if (options.withAudio) g.AddComponent<engine::AudioSource>();
             if (options.withField) {
                 auto& f = t.world.CreateObject("Field");
                 f.SetTag("FieldManager");
                 field = &f.AddComponent<FieldManager>();
                 field->enemyPrefab = BlockTemplate();
                 field->bonusBallPrefab = PickupTemplate();
+                if (options.withAudio) f.AddComponent<engine::AudioSource>();
                 for (int i = 0; i < options.dangerColorCount; ++i)
                     field->dangerColors.push_back(engine::Color(static_cast<float>(i), 0, 0));
             }
             if (options.withScore) score = &t.world.CreateObject("Score").AddComponent<ScoreManager>();
         }
         t.Frames(1);  // Start: the field builds its grid and fills its border
+    }
+
+    static std::shared_ptr<engine::AudioClip> Clip(const char* name) {
+        return engine::AudioClip::FromFloat(name, 1, 48000, std::vector<float>(4800, 0.25f));
     }
 
     TestBall& AddBall(engine::Vec3 at = {0, 0, 0}) {

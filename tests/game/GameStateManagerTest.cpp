@@ -217,8 +217,13 @@ TEST(GameStateManagerTest, EndGameSlidesThePanelInPlaysAndAsksForAnAdUnlessTheRa
         EXPECT_EQ(movedIn, c.panel ? std::vector<engine::GameObject*>{panel} : std::vector<engine::GameObject*>{});
         EXPECT_EQ(ads, c.wantAd ? 1 : 0);
     }
-    // Nothing linked at all (menus, ads and the rate prompt absent): the game still ends.
-    GameScene s(NoField());
+    // Nothing linked at all (menus, ads and the rate prompt absent): the game still ends,
+    // with its sound.
+    GameScene::Options o = NoField();
+    o.withAudio = true;
+    GameScene s(o);
+    s.gsm->gameOverClip = GameScene::Clip("game over");
     s.gsm->SetGameState(State::GameOver);
     EXPECT_EQ(s.gsm->currentGameState, State::GameOver);
+    EXPECT_EQ(s.audio->busyVoices(), 1);
 }
