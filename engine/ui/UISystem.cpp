@@ -32,8 +32,13 @@ bool Overlaps(const RectF& a, const RectF& b) {
 
 // What one object contributes to the UI, from a single pass over its components.
 struct NodeParts {
+    static constexpr int kMaxElements = 8;
     RectTransform* rect = nullptr;
     CanvasGroup* group = nullptr;
+    UIElement* elements[kMaxElements];  // enabled elements in component order
+    int elementCount = 0;
+    bool moreElements = false;  // more than kMaxElements: walk the components again
+    bool canvas = false;
     bool clips = false;
     bool raycast = false;
 };
@@ -46,10 +51,14 @@ NodeParts Inspect(const GameObject& o) {
             if (!e->enabled()) continue;
             parts.clips = parts.clips || e->ClipsChildren();
             parts.raycast = parts.raycast || e->IsRaycastTarget();
+            if (parts.elementCount < NodeParts::kMaxElements) parts.elements[parts.elementCount++] = e;
+            else parts.moreElements = true;
         } else if (auto* rt = dynamic_cast<RectTransform*>(c)) {
             if (!parts.rect) parts.rect = rt;
         } else if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
             if (!parts.group && g->enabled()) parts.group = g;
+        } else if (dynamic_cast<Canvas*>(c)) {
+            parts.canvas = true;
         }
     }
     return parts;
@@ -138,6 +147,7 @@ void UISystem::Raycast(Vec2 point) {
 
 void UISystem::HitNode(GameObject& o, const NodeState& parent, Vec2 point, bool root) {
     const NodeParts parts = Inspect(o);
+    if (parts.canvas && !root) return;  // a nested canvas is a root of its own
     const bool hasRect = root || parts.rect;
     NodeState s = parent;
     if (parts.group) {
@@ -152,11 +162,13 @@ void UISystem::HitNode(GameObject& o, const NodeState& parent, Vec2 point, bool 
         if (parts.clips) s.clip = Intersect(parent.clip, screen);
     }
     // Topmost first: later siblings and children are drawn over earlier ones and this.
-    const auto& children = o.children();
-    for (std::size_t i = children.size(); i-- > 0;) {
-        GameObject* child = children[i];
-        if (!child->activeSelf() || child->GetComponent<Canvas>()) continue;
-        HitNode(*child, s, point, false);
+    // Below a clipping element nothing outside its rectangle can be hit.
+    if (!parts.clips || s.clip.Contains(point)) {
+        const auto& children = o.children();
+        for (std::size_t i = children.size(); i-- > 0;) {
+            GameObject* child = children[i];
+            if (child->activeSelf()) HitNode(*child, s, point, false);
+        }
     }
     if (hasRect && parts.raycast && parent.clip.Contains(point) && screen.Contains(point))
         hits_.push_back({&o, s.interactable});
@@ -308,6 +320,7 @@ void UISystem::Render(World& world) {
 
 void UISystem::DrawNode(GameObject& o, const NodeState& parent, bool root) {
     const NodeParts parts = Inspect(o);
+    if (parts.canvas && !root) return;  // a nested canvas is a root of its own
     NodeState s = parent;
     if (parts.group) s.alpha *= parts.group->alpha;
     bool pushed = false;
@@ -318,9 +331,13 @@ void UISystem::DrawNode(GameObject& o, const NodeState& parent, bool root) {
             const float k = s.canvas->ScaleFactor();
             UIDrawArgs args{*backend_, screen, {k * std::abs(s.placement.scale.x), k * std::abs(s.placement.scale.y)},
                             s.alpha, time_};
-            for (const auto& cp : o.components()) {
-                auto* e = dynamic_cast<UIElement*>(cp.get());
-                if (e && e->enabled()) e->Draw(args);
+            if (!parts.moreElements) {
+                for (int i = 0; i < parts.elementCount; ++i) parts.elements[i]->Draw(args);
+            } else {
+                for (const auto& cp : o.components()) {
+                    auto* e = dynamic_cast<UIElement*>(cp.get());
+                    if (e && e->enabled()) e->Draw(args);
+                }
             }
         }
         if (parts.clips) {
@@ -329,11 +346,9 @@ void UISystem::DrawNode(GameObject& o, const NodeState& parent, bool root) {
             pushed = true;
         }
     }
-    if (s.alpha > 0) {
-        for (GameObject* child : o.children()) {
-            if (!child->activeSelf() || child->GetComponent<Canvas>()) continue;
-            DrawNode(*child, s, false);
-        }
+    if (s.alpha > 0 && s.clip.w > 0 && s.clip.h > 0) {
+        for (GameObject* child : o.children())
+            if (child->activeSelf()) DrawNode(*child, s, false);
     }
     if (pushed) backend_->PopClip();
 }
