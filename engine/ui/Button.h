@@ -1,7 +1,7 @@
 #pragma once
 // A pressable UI element. onClick runs when a press that began on the button is
 // released over it (not when a drag of an enclosing scroll view took the press over).
-// While pressed its target graphic (by default the first graphic on the same object)
+// While pressed its target graphic (unless set, the first graphic on the same object at Awake)
 // is tinted by pressedTint; while not interactable by disabledTint, and presses on it
 // are swallowed without a click. The tint multiplies the graphic's colour and is set
 // on every state change.

@@ -6,7 +6,7 @@
 // elsewhere runs onEndEdit with the text; every change runs onValueChanged. When the
 // field is deactivated while focused it loses the focus without an onEndEdit.
 //
-// Drawn over the object's own graphics (give it a UIImage for a background): the text,
+// Drawn in component order (add a background UIImage before the InputField): the text,
 // or the placeholder while the text is empty, left-aligned and vertically centred,
 // `padding` canvas units in from the left, clipped to the rectangle and shifted left
 // when it is too long so the end stays visible; a blinking caret while focused.
