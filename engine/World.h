@@ -2,7 +2,8 @@
 // The running game: every object and component, the scenes, time, input, routines and
 // the systems (physics, rendering, audio). One World exists at a time (World::Current).
 //
-// Frame order (Frame()): [input is filled by the platform before the call] -> physics
+// Frame order (Frame()): [input is filled by the platform before the call] -> systems'
+// BeginFrame (the UI dispatches the pointer here, before anything reads it) -> physics
 // steps (Start of new components, FixedUpdate, systems' FixedStep: step and contact
 // events) -> Start of new components -> Update -> routines resumed -> systems' LateFrame
 // -> LateUpdate -> Render -> end-of-frame routines -> systems' EndOfFrame -> pending
