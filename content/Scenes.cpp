@@ -1,13 +1,14 @@
 #include "content/Scenes.h"
 
+#include "content/MainMenuScene.h"
 #include "engine/World.h"
 
 namespace bulwark::content {
 
 void RegisterScenes(engine::World& world) {
-    world.RegisterScene("MainMenu", [](engine::World& w) { w.CreateObject("Main Camera"); });
+    world.RegisterScene(kMainMenuScene, BuildMainMenu);
 }
 
-std::string_view FirstScene() { return "MainMenu"; }
+std::string_view FirstScene() { return kMainMenuScene; }
 
 } // namespace bulwark::content
