@@ -1,7 +1,15 @@
 // Cost of drawing a typical frame with the headless (software) backend at 540x960:
 // clear, 300 rounded rects, 300 short cached labels, 50 circles, one 40-point polyline.
-// Also the parts alone, to see where the time goes.
+// Also the parts alone, to see where the time goes, and the same field drawn as world
+// objects through the Renderer and the main camera (sorting and mapping included).
+#include "engine/GameObject.h"
 #include "engine/Image.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/ShapeRenderer.h"
+#include "engine/render/TextLabel.h"
 #include "platform/SdlRenderBackend.h"
 
 #include <benchmark/benchmark.h>
@@ -91,6 +99,44 @@ void BM_Capture(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(backend->Capture(out));
 }
 BENCHMARK(BM_Capture)->Name("Capture540x960")->Unit(benchmark::kMicrosecond);
+
+void BM_WorldFrame(benchmark::State& state) {
+    using namespace bulwark::engine;
+    auto backend = SdlRenderBackend::CreateHeadless({540, 960});
+    World world;
+    Renderer& renderer = world.AddSystem<Renderer>(backend.get());
+    GameObject& cam = world.CreateObject("Main Camera");
+    cam.SetTag(Camera::kMainCameraTag);
+    cam.transform().SetPosition({0, 0, -10});
+    cam.AddComponent<Camera>();
+    for (int i = 0; i < 300; ++i) {
+        GameObject& block = world.CreateObject("block");
+        block.transform().SetPosition({-7.0f + (i % 15), -9.0f + (i / 15), 0});
+        ShapeRenderer& shape = block.AddComponent<ShapeRenderer>();
+        shape.shape = ShapeRenderer::Shape::RoundedRect;
+        shape.size = {0.92f, 0.92f};
+        shape.color = Color(0.3f + 0.002f * i, 0.5f, 0.9f - 0.002f * i);
+        TextLabel& label = world.CreateObject("label", &block).AddComponent<TextLabel>();
+        label.SetText(std::to_string(1 + i % 60));
+        label.bold = true;
+    }
+    for (int i = 0; i < 50; ++i) {
+        GameObject& ball = world.CreateObject("ball");
+        ball.transform().SetPosition({std::cos(i * 0.4f) * 6, std::sin(i * 0.7f) * 9, 0});
+        ShapeRenderer& shape = ball.AddComponent<ShapeRenderer>();
+        shape.shape = ShapeRenderer::Shape::Circle;
+        shape.size = {0.3f, 0.3f};
+    }
+    LineRenderer& aim = world.CreateObject("aim").AddComponent<LineRenderer>();
+    aim.SetPositionCount(2);
+    aim.SetPosition(1, {3, 8, 0});
+    for (auto _ : state) {
+        renderer.BeginFrame(world);
+        renderer.Render(world);
+        renderer.EndOfFrame(world);
+    }
+}
+BENCHMARK(BM_WorldFrame)->Name("WorldFrameThroughRenderer")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -72,6 +72,12 @@ IVec2 SdlWindow::DrawableSize() const {
     return {w, h};
 }
 
+void SdlWindow::SetTextInputActive(bool active) {
+    if (static_cast<bool>(SDL_IsTextInputActive()) == active) return;
+    if (active) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
 bool SdlWindow::IsFullscreen() const {
     return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
 }

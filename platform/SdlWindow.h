@@ -45,6 +45,9 @@ public:
 
     engine::IVec2 WindowSize() const { return windowedSize_; }
     engine::IVec2 DrawableSize() const;
+    // Text input events on or off (on-screen keyboards follow this); on by default on
+    // desktops. The app turns it on while a UI input field has the focus.
+    void SetTextInputActive(bool active);
     bool IsFullscreen() const;
     void SetFullscreen(bool fullscreen);
     void ToggleFullscreen() { SetFullscreen(!IsFullscreen()); }

@@ -196,6 +196,16 @@ TEST_F(HeadlessBackend, TextAlignmentMovesTheBox) {
     }
 }
 
+TEST_F(HeadlessBackend, TextWithLineBreaksHasOneLinePerBreak) {
+    const Vec2 one = backend->MeasureText("Wave", 20, false);
+    const Vec2 two = backend->MeasureText("Wave\n12", 20, false);
+    const Vec2 three = backend->MeasureText("Wave\n12\nnext", 20, false);
+    EXPECT_NEAR(two.y, 2 * one.y, 3);
+    EXPECT_NEAR(three.y, 3 * one.y, 4);
+    EXPECT_NEAR(backend->MeasureText("", 20, false).y, one.y, 1) << "an empty text is one empty line";
+    EXPECT_EQ(backend->MeasureText("", 20, false).x, 0);
+}
+
 TEST_F(HeadlessBackend, TextCacheRendersAStringOnceWhateverItsColour) {
     backend->BeginFrame({0, 0, 0});
     for (int i = 0; i < 1000; ++i)
