@@ -58,7 +58,8 @@ void BM_MixSixteenSourcesPerSecondOfOutput(benchmark::State& state) {
         return;
     }
     for (auto _ : state) scene.audio->Advance(1.0);  // one second of 48 kHz stereo
-    state.counters["outputSeconds/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["outputSeconds/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetLabel(state.range(0) ? "with capture" : "no capture");
 }
 BENCHMARK(BM_MixSixteenSourcesPerSecondOfOutput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -71,7 +72,8 @@ void BM_MixSixteenSourcesThroughSixtyFrames(benchmark::State& state) {
     MixScene scene(false);
     for (auto _ : state)
         for (int f = 0; f < 60; ++f) scene.world.Frame(1.0f / 60.0f);
-    state.counters["outputSeconds/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["outputSeconds/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixSixteenSourcesThroughSixtyFrames)->Unit(benchmark::kMillisecond);
 

@@ -22,7 +22,9 @@ int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 // --- instruments ---
 // Each renders one note at unit gain into a fresh buffer; the parts mix copies of them.
 
-std::vector<float> NoteBuffer(float seconds) { return std::vector<float>(static_cast<std::size_t>(seconds * kRate), 0.0f); }
+std::vector<float> NoteBuffer(float seconds) {
+    return std::vector<float>(static_cast<std::size_t>(seconds * kRate), 0.0f);
+}
 
 std::vector<float> PadNote(float midi, float held, float energy) {
     const Adsr env{0.12f, 0.7f, 0.65f, 0.6f};
@@ -207,7 +209,8 @@ struct Song {
         MixInto(instrument == kLead ? std::span<float>(lead) : out, At(start), note, gain);
     }
     void Hit(Drum drum, float start, float velocity, Rng& rng) {
-        MixInto(out, At(start), drums[static_cast<std::size_t>(drum)][static_cast<std::size_t>(rng.Below(4))], velocity);
+        const auto& takes = drums[static_cast<std::size_t>(drum)];
+        MixInto(out, At(start), takes[static_cast<std::size_t>(rng.Below(4))], velocity);
     }
 
     // MIDI note of a scale degree counted from the tonic at `base`.
@@ -222,7 +225,9 @@ struct Song {
     bool Intro(int b) const { return b < plan.introBars; }
     bool Ending(int b) const { return b >= plan.bars - 2; }
     bool Final(int b) const { return b == plan.bars - 1; }
-    bool Breakdown(int b) const { return plan.breakdownBar >= 0 && b >= plan.breakdownBar && b < plan.breakdownBar + 2; }
+    bool Breakdown(int b) const {
+        return plan.breakdownBar >= 0 && b >= plan.breakdownBar && b < plan.breakdownBar + 2;
+    }
     int Section(int b) const { return (b - plan.introBars) / 8; }
     bool SectionEnd(int b) const { return !Intro(b) && (b - plan.introBars) % 8 == 7; }
     bool SectionStart(int b) const { return !Intro(b) && (b - plan.introBars) % 8 == 0; }
@@ -313,7 +318,7 @@ void PlayPhrase(Song& s, int firstBar, std::uint64_t seed, bool cadence) {
         while (slot + length < 16 && rhythm[static_cast<std::size_t>(slot + length)] == '-') ++length;
         const int bar = firstBar + slot / 8;
         const int chord = s.ChordDegree(bar);
-        const bool last = slot + length >= 16 || rhythm.find('x', static_cast<std::size_t>(slot + 1)) == std::string_view::npos;
+        const bool last = rhythm.find('x', static_cast<std::size_t>(slot + 1)) == std::string_view::npos;
         if (slot % 8 == 0) {
             degree = NearestChordTone(degree, chord);
         } else {

@@ -10,7 +10,8 @@ constexpr int kTable = 4096;
 const std::array<float, kTable + 1>& SineTable() {
     static const std::array<float, kTable + 1> table = [] {
         std::array<float, kTable + 1> t{};
-        for (int i = 0; i <= kTable; ++i) t[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * i / kTable));
+        for (int i = 0; i <= kTable; ++i)
+            t[i] = static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * i / kTable));
         return t;
     }();
     return table;

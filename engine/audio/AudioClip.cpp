@@ -31,6 +31,14 @@ bool ValidShape(const std::string& name, int channels, int rate) {
     return true;
 }
 
+bool WithinLength(const std::string& name, std::size_t frames, int rate) {
+    const std::size_t limit = static_cast<std::size_t>(AudioClip::kMaxSeconds) * static_cast<std::size_t>(rate);
+    if (frames <= limit) return true;
+    Log::Error("audio clip '" + name + "': longer than " + std::to_string(AudioClip::kMaxSeconds / 60) +
+               " minutes; the clip is empty");
+    return false;
+}
+
 template <class T>
 void TrimToFrames(const std::string& name, int channels, std::vector<T>& data) {
     const std::size_t extra = data.size() % static_cast<std::size_t>(channels);
@@ -70,7 +78,8 @@ AudioClip::~AudioClip() {
 
 std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, int channels, int sampleRate,
                                                 std::vector<float> interleaved) {
-    if (!ValidShape(name, channels, sampleRate))
+    if (!ValidShape(name, channels, sampleRate) ||
+        !WithinLength(name, interleaved.size() / static_cast<std::size_t>(channels), sampleRate))
         return std::make_shared<AudioClip>(Key{}, std::move(name), 1, 48000, 0, Format::Float32);
     TrimToFrames(name, channels, interleaved);
     if (const std::size_t fixed = Sanitize(interleaved))
@@ -85,7 +94,8 @@ std::shared_ptr<AudioClip> AudioClip::FromFloat(std::string name, int channels, 
 
 std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, int channels, int sampleRate,
                                                 std::vector<std::int16_t> interleaved) {
-    if (!ValidShape(name, channels, sampleRate))
+    if (!ValidShape(name, channels, sampleRate) ||
+        !WithinLength(name, interleaved.size() / static_cast<std::size_t>(channels), sampleRate))
         return std::make_shared<AudioClip>(Key{}, std::move(name), 1, 48000, 0, Format::Int16);
     TrimToFrames(name, channels, interleaved);
     const std::size_t frames = interleaved.size() / static_cast<std::size_t>(channels);
@@ -97,7 +107,7 @@ std::shared_ptr<AudioClip> AudioClip::FromInt16(std::string name, int channels, 
 
 std::shared_ptr<AudioClip> AudioClip::Deferred(std::string name, int channels, int sampleRate, std::size_t frames,
                                                Format stored, Generator fill) {
-    if (!ValidShape(name, channels, sampleRate))
+    if (!ValidShape(name, channels, sampleRate) || !WithinLength(name, frames, sampleRate))
         return std::make_shared<AudioClip>(Key{}, std::move(name), 1, 48000, 0, stored);
     if (!fill) {
         Log::Error("audio clip '" + name + "': no generator given; the clip is empty");
@@ -120,11 +130,7 @@ void AudioClip::Fill() const {
         std::vector<float> data(n, 0.0f);
         generator_(data);
         generator_ = nullptr;  // frees whatever the generator captured
-        const std::size_t fixed = Sanitize(data);
-        if (fixed) {
-            Log::Error("audio clip '" + name_ + "': the generator wrote " + std::to_string(fixed) +
-                       " samples that were NaN or outside [-1, 1]; they were repaired");
-        }
+        repaired_.store(Sanitize(data), std::memory_order_release);  // no log: maybe not the main thread
         if (format_ == Format::Float32) {
             float_ = std::move(data);
         } else {

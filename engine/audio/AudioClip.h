@@ -9,9 +9,11 @@
 //
 // The output device copies the samples into its own buffer on first play (only when a
 // real or loopback device exists) and frees that copy when the clip or the device goes.
-// Bad input (channel count, rate, a sample count that is not a whole number of frames,
-// NaN) logs an error and yields a clip that is empty or repaired; an empty clip plays
-// nothing. Float samples are kept within [-1, 1].
+// Bad input (channel count, rate, more than 30 minutes, a sample count that is not a
+// whole number of frames, NaN) logs an error and yields a clip that is empty or
+// repaired; an empty clip plays nothing. Float samples are kept within [-1, 1]. A
+// deferred generator's bad samples are repaired too; since the fill may run on another
+// thread it does not log, and the device reports them when it uploads the clip.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +64,9 @@ public:
     float Sample(std::size_t frame, int channel = 0) const;
     // Largest absolute sample, in [0, 1].
     float Peak() const;
+    // Samples a deferred generator wrote as NaN or outside [-1, 1] (now repaired).
+    std::size_t repairedSamples() const { return repaired_.load(std::memory_order_acquire); }
+    static constexpr int kMaxSeconds = 1800;
 
     // The output device's copy of the samples; only the device touches this.
     struct DeviceBuffer {
@@ -86,6 +91,7 @@ private:
     mutable Generator generator_;
     mutable std::once_flag once_;
     mutable std::atomic<bool> ready_{false};
+    mutable std::atomic<std::size_t> repaired_{0};
     mutable DeviceBuffer buffer_;
 };
 

@@ -83,7 +83,7 @@ void AudioSource::Play() {
     if (!CanPlay()) return;
     if (paused_) {
         UnPause();
-        return;
+        if (voice_ >= 0) return;  // only one-shots were paused: start the clip as well
     }
     if (!clip_ || clip_->empty()) return;
     system_->PlayMain(*this);

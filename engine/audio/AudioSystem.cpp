@@ -247,7 +247,6 @@ void AudioSystem::OnComponentDestroyed(Component& component) {
     if (!source || source->ownedVoices_ == 0) return;
     for (int v = 0; v < voiceCount(); ++v)
         if (voices_[v].owner == source) Release(v);
-    source->system_ = nullptr;
 }
 
 } // namespace bulwark::engine

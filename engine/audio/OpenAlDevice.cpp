@@ -115,7 +115,7 @@ public:
         alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
         if (direct_) alSourcei(s, AL_DIRECT_CHANNELS_SOFT, clip.channels() == 2 ? AL_TRUE : AL_FALSE);
         Apply(s, params);
-        if (offsetSeconds > 0.0) alSourcef(s, AL_SEC_OFFSET, static_cast<float>(offsetSeconds));
+        if (offsetSeconds > 0.0) SetOffset(voice, offsetSeconds);  // taken up by the play below
         alSourcePlay(s);
         return CheckError("starting a sound");
     }
@@ -276,6 +276,9 @@ private:
             }
             return 0;
         }
+        if (const std::size_t repaired = clip.repairedSamples())
+            Log::Warning("audio clip '" + clip.name() + "': its generator wrote " + std::to_string(repaired) +
+                         " samples that were NaN or outside [-1, 1]; they were repaired");
         buffers_.push_back(buffer);
         cached.device = serial_;
         cached.id = buffer;

@@ -39,6 +39,21 @@ TEST(AudioClipTest, BadInputIsLoggedAndGivesAnEmptyOrRepairedClip) {
     EXPECT_EQ(wild->Sample(2), 1.0f);
     EXPECT_EQ(wild->Sample(3), -1.0f);
     EXPECT_TRUE(log.Contains("repaired"));
+
+    EXPECT_TRUE(AudioClip::Deferred("endless", 1, 48000, std::size_t{1} << 40, AudioClip::Format::Int16,
+                                    [](std::span<float>) { FAIL() << "never generated"; })
+                    ->empty());
+    EXPECT_TRUE(log.Contains("longer than 30 minutes"));
+
+    auto sloppy = AudioClip::Deferred("sloppy", 1, 48000, 3, AudioClip::Format::Float32, [](std::span<float> out) {
+        out[0] = std::nanf("");
+        out[1] = 2.0f;
+        out[2] = 0.5f;
+    });
+    EXPECT_EQ(sloppy->Sample(0), 0.0f);
+    EXPECT_EQ(sloppy->Sample(1), 1.0f);
+    EXPECT_EQ(sloppy->Sample(2), 0.5f);
+    EXPECT_EQ(sloppy->repairedSamples(), 2u);
 }
 
 TEST(AudioClipTest, DeferredContentIsMadeOnceOnFirstUseEvenWhenAskedFromTwoThreads) {

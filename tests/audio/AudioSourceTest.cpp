@@ -111,7 +111,8 @@ TEST_F(LoopbackTest, VolumeListenerMixerAndMuteScaleTheRenderedLevel) {
         {"source volume 0.5", [](AudioSource& s, AudioSystem&) { s.SetVolume(0.5f); }, 0.5f},
         {"listener volume 0.25", [](AudioSource&, AudioSystem&) { AudioListener::SetVolume(0.25f); }, 0.25f},
         {"listener volume 0", [](AudioSource&, AudioSystem&) { AudioListener::SetVolume(0.0f); }, 0.0f},
-        {"MusicVolume -6.02 dB", [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", -6.0206f); }, 0.5f},
+        {"MusicVolume -6.02 dB",
+         [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", -6.0206f); }, 0.5f},
         {"MusicVolume +1 dB", [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", 1.0f); }, 1.1220f},
         {"MusicVolume -80 dB", [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", -80.0f); }, 0.0f},
         {"MusicVolume -90 dB", [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", -90.0f); }, 0.0f},
@@ -240,7 +241,8 @@ TEST_P(AudioModeTest, PositionAdvancesExactlyWithTheRenderedFramesTimesPitch) {
             aw.t.Frames(1);
             seconds += c.frameTime;
             const long long rendered = aw.audio->renderedFrames() - start;
-            ASSERT_EQ(aw.audio->renderedFrames(), static_cast<long long>(std::floor(aw.t.world.time().unscaledTimeExact() * 48000 + 1e-6)));
+            const double clock = aw.t.world.time().unscaledTimeExact();
+            ASSERT_EQ(aw.audio->renderedFrames(), static_cast<long long>(std::floor(clock * 48000 + 1e-6)));
             const double expected = rendered * static_cast<double>(c.pitch) * c.clipRate / 48000.0;
             ASSERT_NEAR(static_cast<double>(s.timeSamples()), expected, c.clipRate == 48000 ? 0.0 : 1.0) << frame;
             ASSERT_NEAR(s.timeExact(), expected / c.clipRate, 1.0 / c.clipRate) << frame;
@@ -264,6 +266,17 @@ TEST_P(AudioModeTest, ClipPlaysForItsLengthDividedByPitch) {
         EXPECT_FALSE(s.isPlaying());
         EXPECT_EQ(s.time(), 0.0f);
     }
+}
+
+TEST_P(AudioModeTest, SoundKeepsTimeWhileTheGameIsFrozenOrSpedUp) {
+    auto& s = w->Source(ConstantClip(0.1f, 5.0), false);
+    s.Play();
+    w->t.world.time().SetTimeScale(0.0f);
+    w->t.Frames(6);
+    EXPECT_EQ(s.timeSamples(), 6 * 800);
+    w->t.world.time().SetTimeScale(3.0f);
+    w->t.Frames(6);
+    EXPECT_EQ(s.timeSamples(), 12 * 800);
 }
 
 TEST_P(AudioModeTest, LoopingClipWrapsAroundAndKeepsPlaying) {
