@@ -1,0 +1,46 @@
+#include "audio/MusicPlaylist.h"
+
+#include "audio/MusicManager.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+
+#include <vector>
+
+namespace bulwark {
+
+namespace {
+
+// True when `o` and everything under it carry only playlists and none of them is `mine`:
+// such an object can go as a whole without taking anything else along.
+bool HoldsOnlyOtherPlaylists(const engine::GameObject& o, const engine::GameObject& mine) {
+    if (&o == &mine) return false;
+    for (const auto& c : o.components())
+        if (!dynamic_cast<const MusicPlaylist*>(c.get())) return false;
+    for (const engine::GameObject* child : o.children())
+        if (!HoldsOnlyOtherPlaylists(*child, mine)) return false;
+    return true;
+}
+
+} // namespace
+
+void MusicPlaylist::Start() {
+    MusicManager* manager = MusicManager::Instance.Live() ? MusicManager::Instance.Get() : nullptr;
+    if (ActivateOnAwake && manager && (!manager->Playlist.Live() || OverwriteExistingPlaylist)) {
+        manager->ChangePlaylist(*this);
+        RemoveOtherPlaylists();
+    }
+    world().DontDestroyOnLoad(gameObject());
+}
+
+void MusicPlaylist::RemoveOtherPlaylists() {
+    std::vector<MusicPlaylist*> lists;
+    world().FindObjectsOfType(lists);
+    for (MusicPlaylist* other : lists) {
+        if (other == this || &other->gameObject() == &gameObject()) continue;
+        engine::GameObject& o = other->gameObject();
+        if (HoldsOnlyOtherPlaylists(o, gameObject())) world().Destroy(o);
+        else world().Destroy(static_cast<engine::Component&>(*other));
+    }
+}
+
+} // namespace bulwark

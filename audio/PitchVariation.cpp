@@ -1,0 +1,27 @@
+#include "audio/PitchVariation.h"
+
+#include "engine/Random.h"
+#include "engine/audio/AudioSource.h"
+
+namespace bulwark {
+
+void PitchVariation::Start() {
+    auto* source = GetComponent<engine::AudioSource>();
+    if (!source) return;
+    myAudio = source;
+    SetRandomPitch();
+    if (keepSwitching) StartRoutine(KeepSwitchingPitch());
+}
+
+void PitchVariation::SetRandomPitch() {
+    if (engine::AudioSource* source = myAudio.Get()) source->SetPitch(engine::Random::Range(minValue, maxValue));
+}
+
+engine::Routine PitchVariation::KeepSwitchingPitch() {
+    while (keepSwitching) {
+        co_await engine::WaitForSeconds{kSwitchSeconds};
+        SetRandomPitch();
+    }
+}
+
+} // namespace bulwark

@@ -1,0 +1,48 @@
+#include "audio/SoundOnOff.h"
+
+#include "engine/PreferenceStore.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/ui/UIImage.h"
+
+#include <climits>
+
+namespace bulwark {
+
+using engine::PreferenceStore;
+
+void SoundOnOff::Start() {
+    PreferenceStore& prefs = PreferenceStore::Shared();
+    if (!prefs.HasKey(kPreferenceKey)) {
+        prefs.SetInt(kPreferenceKey, 1);
+        ApplyOn();
+        return;
+    }
+    // A value stored under the key with another type reads as the sentinel: no change.
+    const int value = prefs.GetInt(kPreferenceKey, INT_MIN);
+    if (value == 1) ApplyOn();
+    else if (value == 0) ApplyOff();
+}
+
+void SoundOnOff::SwitchSound() {
+    PreferenceStore& prefs = PreferenceStore::Shared();
+    const int value = prefs.GetInt(kPreferenceKey, 0);
+    if (value == 1) {
+        prefs.SetInt(kPreferenceKey, 0);
+        ApplyOff();
+    } else if (value == 0) {
+        prefs.SetInt(kPreferenceKey, 1);
+        ApplyOn();
+    }
+}
+
+void SoundOnOff::ApplyOn() {
+    if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOnSprite);
+    engine::AudioListener::SetVolume(1.0f);
+}
+
+void SoundOnOff::ApplyOff() {
+    if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOffSprite);
+    engine::AudioListener::SetVolume(0.0f);
+}
+
+} // namespace bulwark

@@ -1,0 +1,36 @@
+#pragma once
+// The master sound switch. The player's choice lives under the preference "SoundOn"
+// (1 on, 0 off; any other stored value leaves the switch as it is) and sets the global
+// listener volume to 1 or 0; the button picture shows the state. A first start with no
+// stored choice stores 1. SwitchSound() is the button's target.
+#include "engine/Component.h"
+#include "engine/Object.h"
+
+#include <memory>
+
+namespace bulwark::engine {
+class Image;
+class UIImage;
+} // namespace bulwark::engine
+
+namespace bulwark {
+
+class SoundOnOff : public engine::Component {
+public:
+    static constexpr const char* kPreferenceKey = "SoundOn";
+
+    // Settings.
+    engine::Ref<engine::UIImage> targetRenderer;
+    std::shared_ptr<const engine::Image> soundOnSprite;
+    std::shared_ptr<const engine::Image> soundOffSprite;
+
+    void SwitchSound();
+
+    void Start() override;
+
+private:
+    void ApplyOn();
+    void ApplyOff();
+};
+
+} // namespace bulwark
