@@ -24,7 +24,7 @@ inline constexpr Color kBlockDigits = Color::FromRGB(0x1a1024);
 // Pickups are blue, a hue the block ramp never uses.
 inline constexpr Color kPickup = Color::FromRGB(0x56b4e9);
 inline constexpr Color kBall = Color::FromRGB(0xf4f7ff);
-inline constexpr Color kBallTrail = Color::FromRGB(0x9fd8ff, 0.35f);
+inline constexpr Color kBallGlow = Color::FromRGB(0x9fd8ff, 0.35f);
 inline constexpr Color kFortress = Color::FromRGB(0x3a4a78);
 inline constexpr Color kFortressRim = Color::FromRGB(0x8fa6e0);
 inline constexpr Color kCannon = Color::FromRGB(0xdfe6ff);

@@ -1,5 +1,6 @@
 #include "content/Scenes.h"
 
+#include "content/GameScene.h"
 #include "content/MainMenuScene.h"
 #include "engine/World.h"
 
@@ -7,6 +8,7 @@ namespace bulwark::content {
 
 void RegisterScenes(engine::World& world) {
     world.RegisterScene(kMainMenuScene, BuildMainMenu);
+    world.RegisterScene(kGameScene, BuildGameScene);
 }
 
 std::string_view FirstScene() { return kMainMenuScene; }

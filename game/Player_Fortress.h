@@ -17,6 +17,7 @@
 #include "engine/Routine.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 namespace bulwark {
@@ -44,7 +45,7 @@ public:
     engine::Ref<engine::GameObject> fortressBallModel;
     engine::Ref<engine::UIText> ballsTextMesh;
     float rotationSpeed = 20.0f;
-    const engine::AudioClip* shootBallClip = nullptr;
+    std::shared_ptr<engine::AudioClip> shootBallClip;
     engine::Prefab bonusBallsGainedPrefab;
     // Length of the aim line from the field's centre.
     float aimLineLength = 20.0f;

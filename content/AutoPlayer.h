@@ -1,0 +1,91 @@
+#pragma once
+// Headless autoplay: plays N games of the "Game" scene through the real input path and
+// writes one line per game and a summary.
+//
+// The frame loop calls Feed() before each frame (after the input's BeginFrame). In the
+// aiming state it picks a target - the block closest to the save zone, weaker ones and
+// pickups preferred, with a little seeded jitter - presses the pointer a little way out
+// from the fortress toward it, drags onto the target in window pixels (the game turns
+// them into field points through its camera), waits until the cannon points there and
+// releases. After a game over it shows the result for a moment and reloads the scene,
+// until every game is played. Randomness comes only from engine::Random and time only
+// from the frames it is fed, so the same seed and frame time give the same lines.
+//
+// A game that runs longer than maxFramesPerGame, or a volley longer than
+// maxFramesPerVolley, is cut off and counted as stuck (Stuck()).
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+#include <string>
+#include <vector>
+
+namespace bulwark {
+class GameStateManager;
+}
+
+namespace bulwark::engine {
+class Input;
+class World;
+} // namespace bulwark::engine
+
+namespace bulwark::content {
+
+class AutoPlayer {
+public:
+    struct Settings {
+        long maxFramesPerGame = 2'000'000;
+        long maxFramesPerVolley = 60L * 60 * 10;  // ten minutes at 60 frames per second
+        // A game that reaches this many volleys is ended by the player (0: play to the end).
+        int maxTurnsPerGame = 0;
+        int gameOverFrames = 60;  // frames a finished game stays on screen
+    };
+
+    explicit AutoPlayer(int games);
+    AutoPlayer(int games, Settings settings);
+
+    void Feed(engine::World& world, engine::Input& input);
+
+    bool Done() const { return done_; }
+    // "game K: score S, turns T, highest wave health H, balls B" per game, then
+    // "autoplay: N games, mean score M, best B, mean turns T".
+    const std::vector<std::string>& Lines() const { return lines_; }
+    bool Stuck() const { return stuck_; }
+    int GamesPlayed() const { return static_cast<int>(scores_.size()); }
+    long LongestVolleyFrames() const { return longestVolley_; }
+
+private:
+    enum class Aim { Idle, Dragging, Released };
+
+    void BeginGame(GameStateManager* gsm);
+    void EndGame(engine::World& world, const char* note);
+    void Steer(engine::World& world, engine::Input& input);
+    engine::Vec2 ChooseTarget() const;
+
+    int games_;
+    Settings settings_;
+    std::vector<std::string> lines_;
+    std::vector<int> scores_;
+    std::vector<int> turnsPlayed_;
+    bool done_ = false;
+    bool stuck_ = false;
+    bool loadRequested_ = false;
+
+    // the game in play
+    engine::Ref<GameStateManager> gsm_;
+    long frameInGame_ = 0;
+    int turns_ = 0;
+    int highestWave_ = 0;
+    int lastState_ = -1;
+    bool ended_ = false;
+    int endWait_ = 0;
+    long volleyFrames_ = 0;
+    long longestVolley_ = 0;
+
+    // the aim in progress
+    Aim aim_ = Aim::Idle;
+    engine::Vec2 target_{0, 1};
+    engine::Vec2 dragFrom_{0, 0};  // window pixels
+    int holdFrames_ = 0;
+};
+
+} // namespace bulwark::content
