@@ -3,8 +3,13 @@
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/ShapeRenderer.h"
+#include "engine/render/TextLabel.h"
 #include "game/FieldManager.h"
 #include "game/ScoreManager.h"
+
+#include <charconv>
+#include <string_view>
 
 namespace bulwark {
 
@@ -43,10 +48,17 @@ void EnemyBlock::UpdateDangerColor() {
 }
 
 void EnemyBlock::UpdateDangerColor(engine::Color color) {
-    (void)color;  // TODO(render): shape colour
+    engine::GameObject* target = dangerColorObj ? dangerColorObj.Get() : &gameObject();
+    if (auto* shape = target->GetComponent<engine::ShapeRenderer>()) shape->SetColor(color);
 }
 
-void EnemyBlock::ShowHealth() {}        // TODO(render): text label
+void EnemyBlock::ShowHealth() {
+    auto* label = healthTextMesh.Get();
+    if (!label) return;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, health).ptr;  // no allocation
+    label->SetText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
 void EnemyBlock::PlayHitAnimation() {
     if (!myAnim) myAnim = engine::Ref<engine::Animator>(GetComponent<engine::Animator>());  // hit before its first frame
     if (auto* anim = myAnim.Get()) anim->Play("EnemyBlock_Hit");

@@ -13,7 +13,8 @@ namespace bulwark {
 
 namespace engine {
 class Animator;
-}
+class TextLabel;
+} // namespace engine
 
 class EnemyBlock : public engine::Component {
 public:
@@ -22,7 +23,8 @@ public:
     // setting, then runtime
     std::int32_t health = 2;
     // settings
-    engine::Ref<engine::GameObject> dangerColorObj;  // child whose shape shows the colour
+    engine::Ref<engine::GameObject> dangerColorObj;  // child whose shape shows the colour (none: the block's own)
+    engine::Ref<engine::TextLabel> healthTextMesh;  // shows health
     engine::Prefab deathParticles;
     // runtime, taken when the block first runs
     engine::Ref<engine::Animator> myAnim;

@@ -108,6 +108,8 @@ void FieldManager::PlaceObjectOnfield(int x, int y, GameObject* obj) {
 
 // --- state changes and the spawn phase ---
 
+void FieldManager::SetColliderAutoRebuild(bool) {}  // the merged shape's modes come with the physics layer
+
 void FieldManager::OnGameStateChanged() {
     GameStateManager* gsm = Manager();
     if (!gsm) return;
@@ -314,8 +316,4 @@ void FieldManager::Update() {
     }
 }
 
-} // namespace bulwark
-
-namespace bulwark {
-void FieldManager::SetColliderAutoRebuild(bool) {}  // TODO(physics)
 } // namespace bulwark

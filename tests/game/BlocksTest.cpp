@@ -60,6 +60,29 @@ TEST(BlocksTest, DangerColoursFollowTheWaveAndAnEmptyTableFallsBackToWhite) {
     EXPECT_TRUE(log.Contains("dangerColors"));
 }
 
+TEST(BlocksTest, ABlockShowsItsHealthAndIsRecolouredForTheWave) {
+    GameScene::Options o;
+    o.dangerColorCount = 8;
+    GameScene s(o);
+    s.ClearField();
+    s.field->enemyLives = 3;
+    engine::GameObject* old = s.field->SpawnEnemyOnPosition(2, 2);
+    EXPECT_EQ(GameScene::Label(old), "3");
+    EXPECT_EQ(GameScene::ColourIndex(old), 5.0f);
+    s.field->HitBrick({2, 2});
+    EXPECT_EQ(GameScene::Label(old), "2");
+    EXPECT_EQ(GameScene::ColourIndex(old), 6.0f);
+    s.field->enemyLives = 8;
+    engine::GameObject* fresh = s.field->SpawnEnemyOnPosition(4, 4);
+    s.field->UpdateDangerColors();
+    EXPECT_EQ(GameScene::ColourIndex(old), 6.0f);
+    EXPECT_EQ(GameScene::ColourIndex(fresh), 0.0f);
+    s.field->enemyLives = 9;
+    s.field->UpdateDangerColors();
+    EXPECT_EQ(GameScene::ColourIndex(old), 7.0f) << "7 below the wave: the weakest entry";
+    EXPECT_EQ(GameScene::ColourIndex(fresh), 1.0f);
+}
+
 TEST(BlocksTest, ABlockScoresItsStartingHealthOnceWhenItsLastPointGoes) {
     for (int health : {1, 5}) {
         SCOPED_TRACE(health);

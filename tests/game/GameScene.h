@@ -8,6 +8,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/ShapeRenderer.h"
+#include "engine/render/TextLabel.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
@@ -16,6 +18,7 @@
 #include "game/ScoreManager.h"
 #include "tests/TestWorld.h"
 
+#include <string>
 #include <vector>
 
 namespace bulwark::test {
@@ -27,8 +30,12 @@ struct TestBall : engine::Component {
 
 inline engine::Prefab BlockTemplate() {
     return {"Block", [](engine::GameObject& o) {
-                o.AddComponent<EnemyBlock>();
+                auto& block = o.AddComponent<EnemyBlock>();
                 o.AddComponent<ObjectOnField>();
+                block.healthTextMesh = &o.AddComponent<engine::TextLabel>();
+                auto& danger = o.world().CreateObject("Danger", &o);
+                danger.AddComponent<engine::ShapeRenderer>();
+                block.dangerColorObj = &danger;
             }};
 }
 
@@ -116,6 +123,14 @@ struct GameScene {
                 if (auto* b = o->GetComponent<EnemyBlock>(); b && b->maxHealth == maxHealth) ++n;
         return n;
     }
+    static const std::string& Label(engine::GameObject* block) {
+        return block->GetComponent<EnemyBlock>()->healthTextMesh->text();
+    }
+    // Colours are (index, 0, 0): the red channel names the entry shown.
+    static float ColourIndex(engine::GameObject* block) {
+        return block->GetComponent<EnemyBlock>()->dangerColorObj->GetComponent<engine::ShapeRenderer>()->color.r;
+    }
+
     int CountPickups() const {
         int n = 0;
         for (auto& r : field->allBricks)
