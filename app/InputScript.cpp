@@ -161,7 +161,7 @@ void InputScript::Feed(engine::World& world, engine::Input& input, const Hooks& 
             return;
         }
         if (c.op == "key") {
-            Key k;
+            Key k = Key::Escape;
             KeyFromName(c.args[0], k);
             const long frames = c.args.size() > 1 ? std::max(1L, Number(c.args[1], 1)) : 1;
             if (s < frames) {

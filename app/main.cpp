@@ -1,6 +1,8 @@
 // bulwark: the command line, the backend choice and the frame loop.
+#include "app/InputScript.h"
 #include "app/Options.h"
 #include "content/Scenes.h"
+#include "content/Systems.h"
 #include "engine/Analytics.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
@@ -8,10 +10,16 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "platform/SdlRenderBackend.h"
+#include "platform/SdlWindow.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 using namespace bulwark;
@@ -19,10 +27,31 @@ using engine::Log;
 
 namespace {
 
+constexpr engine::IVec2 kDefaultSize{540, 960};
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (w && *w);
+}
+
+// The size the window had when the game last closed; anything odd reads as the default.
+engine::IVec2 RememberedSize(engine::PreferenceStore& prefs) {
+    const int w = prefs.GetInt("WindowWidth", kDefaultSize.x);
+    const int h = prefs.GetInt("WindowHeight", kDefaultSize.y);
+    if (w < 160 || h < 160 || w > 16384 || h > 16384) return kDefaultSize;
+    return {w, h};
+}
+
+bool FindWidget(engine::World& world, const std::string& name, engine::Vec2& centre) {
+    engine::GameObject* o = world.Find(name);
+    if (!o) return false;
+    auto* rect = o->GetComponent<engine::RectTransform>();
+    if (!rect) return false;
+    const engine::RectF r = rect->ScreenRect();
+    centre = {r.x + r.w / 2, r.y + r.h / 2};
+    return true;
 }
 
 } // namespace
@@ -42,8 +71,17 @@ int main(int argc, char** argv) {
         std::printf("bulwark %s\n", BULWARK_VERSION);
         return 0;
     }
+    app::InputScript script;
+    if (!opt.script.empty()) {
+        std::string error;
+        if (!script.Load(opt.script, error)) {
+            std::fprintf(stderr, "bulwark: %s\n", error.c_str());
+            return 2;
+        }
+        opt.headless = true;  // a script owns the input; a window would fight it
+    }
     if (!opt.headless && !HasDisplay()) {
-        Log::Info("no display found: running headless");
+        Log::Info("no display found: running headless (see --help for --frames and --screenshot)");
         opt.headless = true;
     }
 
@@ -52,23 +90,81 @@ int main(int argc, char** argv) {
                                         std::chrono::steady_clock::now().time_since_epoch().count()));
     if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
-    engine::PreferenceStore::Shared().Open(engine::Paths::DataDir() / "preferences.sqlite");
+    auto& prefs = engine::PreferenceStore::Shared();
+    prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
     engine::Analytics::SetFile(engine::Paths::StateDir() / "analytics.jsonl");
 
-    engine::World world;
-    content::RegisterScenes(world);
-    const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
-    if (!world.LoadSceneNow(first)) return 2;
-
-    const float fixedFrame = 1.0f / 60.0f;
-    long frame = 0;
-    while (!world.quitRequested()) {
-        world.input().BeginFrame();
-        world.Frame(fixedFrame);
-        ++frame;
-        if (opt.frames > 0 && frame >= opt.frames) break;
-        if (opt.frames < 0 && opt.headless && !opt.autoplay) break;
+    const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
+    std::unique_ptr<platform::SdlWindow> window;
+    if (!opt.headless) {
+        window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
+        if (!window) {
+            Log::Info("cannot open a window: running headless");
+            opt.headless = true;
+        }
     }
-    engine::PreferenceStore::Shared().Close();
-    return world.exitCode();
+    std::unique_ptr<platform::SdlRenderBackend> backend =
+        window ? platform::SdlRenderBackend::CreateForWindow(window->Handle())
+               : platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
+    if (!backend) Log::Error("no renderer could be created: running without a picture");
+
+    engine::AudioMode audio = engine::AudioMode::Device;
+    if (opt.mute) audio = engine::AudioMode::None;
+    else if (opt.headless) audio = engine::AudioMode::Loopback;
+
+    int exitCode = 0;
+    {
+        engine::World world;
+        content::InstallSystems(world, backend.get(), audio);
+        auto* renderer = world.GetSystem<engine::Renderer>();
+        auto* ui = world.GetSystem<engine::UISystem>();
+        if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
+        content::RegisterScenes(world);
+        const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
+        if (!world.LoadSceneNow(first)) return 2;
+
+        app::InputScript::Hooks hooks;
+        hooks.findWidget = [&world](const std::string& name, engine::Vec2& c) { return FindWidget(world, name, c); };
+        hooks.screenshot = [renderer](const std::string& file) {
+            if (!renderer || !renderer->SaveScreenshot(file)) Log::Error("could not write the screenshot " + file);
+        };
+
+        auto last = std::chrono::steady_clock::now();
+        long frame = 0;
+        while (!world.quitRequested()) {
+            float dt = kHeadlessFrame;
+            if (window) {
+                if (!window->PollEvents(world.input())) break;  // closing the window quits
+                const auto now = std::chrono::steady_clock::now();
+                dt = std::chrono::duration<float>(now - last).count();
+                last = now;
+                if (ui) window->SetTextInputActive(ui->TextInputActive());
+            } else {
+                world.input().BeginFrame();
+                if (!opt.script.empty()) {
+                    script.Feed(world, world.input(), hooks);
+                    if (script.Failed()) {
+                        exitCode = 1;
+                        break;
+                    }
+                }
+            }
+            world.Frame(dt);
+            ++frame;
+            if (opt.frames > 0 && frame >= opt.frames) break;
+            if (!opt.script.empty() && script.Finished()) break;
+            if (opt.frames < 0 && opt.headless && opt.script.empty() && !opt.autoplay) {
+                Log::Info("headless run without --frames, --script or --autoplay: stopping after one frame");
+                break;
+            }
+        }
+        if (!opt.screenshot.empty()) hooks.screenshot(opt.screenshot);
+        if (exitCode == 0) exitCode = world.exitCode();
+    }
+    if (window && !window->IsFullscreen()) {
+        prefs.SetInt("WindowWidth", window->WindowSize().x);
+        prefs.SetInt("WindowHeight", window->WindowSize().y);
+    }
+    prefs.Close();
+    return exitCode;
 }
