@@ -237,19 +237,13 @@ engine::Prefab EscapePanelPrefab() {
                 World& world = root.world();
                 root.SetLayer(engine::kUILayer);
                 root.AddComponent<engine::Canvas>().sortingOrder = 100;
-                // The game holds still while the panel is up.
-                const float resumeScale = world.time().timeScale();
-                world.time().SetTimeScale(0);
                 AddBackdrop(world, root, "EscapeBackdrop");
                 MenuCustomizeObject& card = AddCard(world, root, "EscapeCard", {0, 0}, {800, 900});
                 GameObject& c = card.gameObject();
-                AddLabel(world, "EscapeTitle", c, "PAUSED", {0, 320}, 100, &card);
+                AddLabel(world, "EscapeTitle", c, "MENU", {0, 320}, 100, &card);
                 AddMenuButton(world, c, "ContinueButton", "CONTINUE", {0, 120}, {620, 150},
-                              [&world, panel = Ref<GameObject>(root), resumeScale] {
-                                  GameObject* p = panel.Get();
-                                  if (!p || p->IsMarkedForDestroy()) return;
-                                  world.time().SetTimeScale(resumeScale);
-                                  world.Destroy(*p);
+                              [&world, panel = Ref<GameObject>(root)] {
+                                  if (GameObject* p = panel.Get()) world.Destroy(*p);
                               });
                 auto& menu = AddMenuButton(world, c, "EscapeMenuButton", "MAIN MENU", {0, -70}, {620, 150}, {});
                 auto& loader = menu.gameObject().AddComponent<LoadLevel>();

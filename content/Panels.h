@@ -7,8 +7,10 @@
 //   as it slides in, so a new best shows), the new-highscore label (shown when this
 //   game beat the best it started with), RESTART and MENU.
 // - Escape panel: the template LevelManager clones while escape is held outside the
-//   menu. Its own canvas above everything; it pauses the game while it is up and
-//   CONTINUE puts the time scale back as it found it. MAIN MENU and QUIT.
+//   menu. Its own canvas above everything; its backdrop keeps taps off the field.
+//   CONTINUE closes it; MAIN MENU and QUIT. It does not touch the time scale: the
+//   scene's TimeManager ramp (which the escape key itself may start) would undo a
+//   pause, and a turn waiting for aim is still anyway.
 // - Update notice: opens once through its AnimationManager (UpdateInfoPanel), closed
 //   by its GOT IT button; hidden and unclickable while closed.
 // - Start of a game: with StartFlow::FirstTouch (the default) the scene's TimeManager
