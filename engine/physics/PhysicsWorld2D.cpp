@@ -362,6 +362,21 @@ void PhysicsWorld2D::ApplyLinearImpulse(BodyId id, Vec2 impulse) {
     b->ApplyLinearImpulseToCenter(ToB2(impulse), true);
 }
 
+void PhysicsWorld2D::ApplyForce(BodyId id, Vec2 force) {
+    b2Body* b = impl_->Body(id);
+    if (!b) return;
+    if (!Finite(force)) {
+        Log::Error("PhysicsWorld2D: non-finite force ignored");
+        return;
+    }
+    b->ApplyForceToCenter(ToB2(force), true);
+}
+
+bool PhysicsWorld2D::IsAwake(BodyId id) const {
+    const b2Body* b = impl_->Body(id);
+    return b && b->IsAwake();
+}
+
 float PhysicsWorld2D::GetMass(BodyId id) const {
     const b2Body* b = impl_->Body(id);
     return b ? b->GetMass() : 0.0f;
@@ -516,6 +531,16 @@ int PhysicsWorld2D::SetChainLoops(BodyId id, std::span<const std::vector<Vec2>> 
 int PhysicsWorld2D::ChainLoopCount(BodyId id) const {
     const b2Body* b = impl_->Body(id);
     return b ? static_cast<int>(impl_->bodies[id.index].chains.size()) : 0;
+}
+
+void PhysicsWorld2D::SetChainFilter(BodyId id, std::uint16_t categoryBits, std::uint16_t maskBits) {
+    if (!impl_->Body(id)) return;
+    for (b2Fixture* f : impl_->bodies[id.index].chains) {
+        b2Filter filter = f->GetFilterData();
+        filter.categoryBits = categoryBits;
+        filter.maskBits = maskBits;
+        f->SetFilterData(filter);
+    }
 }
 
 } // namespace bulwark::engine

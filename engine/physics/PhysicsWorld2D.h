@@ -124,6 +124,9 @@ public:
     void SetLinearVelocity(BodyId body, Vec2 velocity);
     // Instantaneous change of momentum at the centre of mass; wakes the body.
     void ApplyLinearImpulse(BodyId body, Vec2 impulse);
+    // A force at the centre of mass for the next step only; wakes the body.
+    void ApplyForce(BodyId body, Vec2 force);
+    bool IsAwake(BodyId body) const;
     float GetMass(BodyId body) const;
     // mass > 0 fixes the mass (kept when fixtures change); mass <= 0 returns to the mass
     // the fixtures' densities give.
@@ -149,6 +152,7 @@ public:
     // number of loops created.
     int SetChainLoops(BodyId body, std::span<const std::vector<Vec2>> loops, const FixtureDef2D& def);
     int ChainLoopCount(BodyId body) const;
+    void SetChainFilter(BodyId body, std::uint16_t categoryBits, std::uint16_t maskBits);
 
 private:
     struct Impl;
