@@ -24,6 +24,8 @@ bool HoldsOnlyOtherPlaylists(const engine::GameObject& o, const engine::GameObje
 } // namespace
 
 void MusicPlaylist::Start() {
+    // A copy that goes with its object (a persistent singleton's late copy) takes nothing over.
+    if (IsMarkedForDestroy() || gameObject().IsMarkedForDestroy()) return;
     MusicManager* manager = MusicManager::Instance.Live() ? MusicManager::Instance.Get() : nullptr;
     if (ActivateOnAwake && manager && (!manager->Playlist.Live() || OverwriteExistingPlaylist)) {
         manager->ChangePlaylist(*this);

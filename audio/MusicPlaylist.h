@@ -7,7 +7,8 @@
 // Removing another playlist destroys that playlist's whole object only when the object
 // and its children carry nothing but playlists; otherwise just the playlist component
 // goes, so a list placed on the manager's object (or beside any other persistent
-// singleton) never takes its neighbours with it.
+// singleton) never takes its neighbours with it. A playlist whose object is already
+// being destroyed (it came with a persistent singleton's late copy) takes nothing over.
 #include "audio/RepeatMode.h"
 #include "engine/Component.h"
 
