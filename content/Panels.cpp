@@ -147,10 +147,11 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
     face.color = t.primary;
     auto& button = o.AddComponent<engine::Button>();
     auto& element = o.AddComponent<MenuCustomizeObject>();
-    auto& accent = AddImage(world, name + "Accent", o, {0, -size.y * 0.5f + 22}, {size.x * 0.32f, 8}, t.tertiary, false);
+    auto& accent = AddImage(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, false);
     accent.shape = engine::ImageShape::RoundedRect;
     accent.cornerRadius = 4;
-    AddLabel(world, name + "Caption", o, caption, {0, 6}, std::min(kCaptionSize, size.y * 0.45f), &element);
+    AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
+             &element);
     auto& marker = o.AddComponent<MenuButton>();
     marker.buttonImage = &face;
     marker.buttonSymbol = &accent;
@@ -238,19 +239,19 @@ engine::Prefab EscapePanelPrefab() {
                 root.SetLayer(engine::kUILayer);
                 root.AddComponent<engine::Canvas>().sortingOrder = 100;
                 AddBackdrop(world, root, "EscapeBackdrop");
-                MenuCustomizeObject& card = AddCard(world, root, "EscapeCard", {0, 0}, {800, 900});
+                MenuCustomizeObject& card = AddCard(world, root, "EscapeCard", {0, 0}, {800, 860});
                 GameObject& c = card.gameObject();
-                AddLabel(world, "EscapeTitle", c, "MENU", {0, 320}, 100, &card);
-                AddMenuButton(world, c, "ContinueButton", "CONTINUE", {0, 120}, {620, 150},
+                AddLabel(world, "EscapeTitle", c, "MENU", {0, 290}, 100, &card);
+                AddMenuButton(world, c, "ContinueButton", "CONTINUE", {0, 100}, {620, 150},
                               [&world, panel = Ref<GameObject>(root)] {
                                   if (GameObject* p = panel.Get()) world.Destroy(*p);
                               });
-                auto& menu = AddMenuButton(world, c, "EscapeMenuButton", "MAIN MENU", {0, -70}, {620, 150}, {});
+                auto& menu = AddMenuButton(world, c, "EscapeMenuButton", "MAIN MENU", {0, -85}, {620, 150}, {});
                 auto& loader = menu.gameObject().AddComponent<LoadLevel>();
                 menu.onClick.Add([l = Ref<LoadLevel>(loader)] {
                     if (auto* p = l.Get()) p->LoadLevelNow("MainMenu");
                 });
-                auto& quit = AddMenuButton(world, c, "EscapeQuitButton", "QUIT", {0, -260}, {620, 150}, {});
+                auto& quit = AddMenuButton(world, c, "EscapeQuitButton", "QUIT", {0, -270}, {620, 150}, {});
                 auto& quitter = quit.gameObject().AddComponent<QuitApplication>();
                 quit.onClick.Add([q = Ref<QuitApplication>(quitter)] {
                     if (auto* p = q.Get()) p->QuitApp();
