@@ -7,6 +7,7 @@
 #include "engine/PlatformInfo.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/physics/CompositeCollider2D.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
 #include "game/GameStateManager.h"
@@ -108,7 +109,19 @@ void FieldManager::PlaceObjectOnfield(int x, int y, GameObject* obj) {
 
 // --- state changes and the spawn phase ---
 
-void FieldManager::SetColliderAutoRebuild(bool) {}  // the merged shape's modes come with the physics layer
+void FieldManager::SetColliderAutoRebuild(bool automatic) {
+    auto* shape = GetComponent<engine::CompositeCollider2D>();
+    if (!shape) return;
+    using Generation = engine::CompositeCollider2D::GenerationType;
+    if (automatic) {
+        // Balls are about to fly: the shape must match the field now, then follow each
+        // destroyed block.
+        shape->GenerateGeometry();
+        shape->SetGenerationType(Generation::Synchronous);
+    } else {
+        shape->SetGenerationType(Generation::Manual);  // sliding objects cost nothing
+    }
+}
 
 void FieldManager::OnGameStateChanged() {
     GameStateManager* gsm = Manager();

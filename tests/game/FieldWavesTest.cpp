@@ -175,3 +175,34 @@ TEST(FieldWavesTest, DevelopmentKeysOnlyInDevelopmentRuns) {
     }
     engine::PlatformInfo::SetDevelopmentRun(false);
 }
+
+TEST(FieldWavesTest, TheMergedShapeRebuildsItselfOnlyWhileBallsFly) {
+    using Generation = engine::CompositeCollider2D::GenerationType;
+    GameScene::Options o;
+    o.withPhysics = true;
+    GameScene s(o);
+    auto* shape = s.field->GetComponent<engine::CompositeCollider2D>();
+    struct Step {
+        State state;
+        Generation want;
+        bool rebuiltAtOnce;
+    };
+    const Step steps[] = {
+        {State::Shooting, Generation::Synchronous, true},
+        {State::WaitingForBallsToEscape, Generation::Synchronous, true},
+        {State::SpawnEnemies, Generation::Manual, false},
+        {State::ChooseDirection, Generation::Manual, false},
+    };
+    for (const auto& step : steps) {
+        const int before = shape->generationCount();
+        s.gsm->SetGameState(step.state);
+        EXPECT_EQ(shape->generationType, step.want) << ToString(step.state);
+        EXPECT_EQ(shape->generationCount() > before, step.rebuiltAtOnce) << ToString(step.state);
+    }
+    // While objects slide in Manual mode the shape stays as it was.
+    s.gsm->SetGameState(State::SpawnEnemies);
+    const int before = shape->generationCount();
+    s.t.RunFor(2.1f);
+    EXPECT_EQ(s.gsm->currentGameState, State::ChooseDirection);
+    EXPECT_EQ(shape->generationCount(), before);
+}

@@ -8,6 +8,8 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CompositeCollider2D.h"
 #include "engine/render/ShapeRenderer.h"
 #include "engine/render/TextLabel.h"
 #include "game/BonusBallBlock.h"
@@ -28,8 +30,10 @@ struct TestBall : engine::Component {
     void OnDestroy() override { GameStateManager::UnregisterBall(*this); }
 };
 
-inline engine::Prefab BlockTemplate() {
-    return {"Block", [](engine::GameObject& o) {
+// physics: a box that the field's merged shape takes in.
+inline engine::Prefab BlockTemplate(bool physics = false) {
+    return {"Block", [physics](engine::GameObject& o) {
+                if (physics) o.AddComponent<engine::BoxCollider2D>().usedByComposite = true;
                 auto& block = o.AddComponent<EnemyBlock>();
                 o.AddComponent<ObjectOnField>();
                 block.healthTextMesh = &o.AddComponent<engine::TextLabel>();
@@ -53,6 +57,7 @@ struct GameScene {
         GameStateManager::GameState startState = GameStateManager::GameState::ChooseDirection;
         int dangerColorCount = 4;
         bool withAudio = false;  // a silent audio system and sources on the manager and the field
+        bool withPhysics = false;  // a merged shape on the field, boxes on the blocks
     };
 
     TestWorld t;
@@ -78,7 +83,8 @@ struct GameScene {
                 auto& f = t.world.CreateObject("Field");
                 f.SetTag("FieldManager");
                 field = &f.AddComponent<FieldManager>();
-                field->enemyPrefab = BlockTemplate();
+                field->enemyPrefab = BlockTemplate(options.withPhysics);
+                if (options.withPhysics) f.AddComponent<engine::CompositeCollider2D>();
                 field->bonusBallPrefab = PickupTemplate();
                 if (options.withAudio) f.AddComponent<engine::AudioSource>();
                 for (int i = 0; i < options.dangerColorCount; ++i)
