@@ -97,6 +97,16 @@ TEST_F(UpdateInfoPanelTest, FrozenTimeHoldsTheNoticeBack) {
     EXPECT_TRUE(Opened());
 }
 
+TEST_F(UpdateInfoPanelTest, LeavingAFrozenGameDoesNotFreezeTheMenusWait) {
+    t.world.LoadSceneNow("Game");
+    t.world.time().SetTimeScale(0);
+    t.Frames(1);
+    t.world.LoadScene("MainMenu");
+    t.Frames(1);
+    t.RunFor(5.1f);
+    EXPECT_TRUE(Opened()) << "a load starts the new scene at time scale 1";
+}
+
 TEST_F(UpdateInfoPanelTest, ANewKeyShowsANewNoticeOnceEvenWhenAnOldKeyIsSet) {
     Store().SetInt("Update_Test_Old", 1);
     key = "Update_Test_Old";
