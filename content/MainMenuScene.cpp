@@ -1,5 +1,6 @@
 #include "content/MainMenuScene.h"
 
+#include "content/AudioContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
 #include "content/Theme.h"
@@ -58,6 +59,7 @@ void BuildMainMenu(World& world) {
     AddLevelManager(world);
     world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
     theme::AddMenuCustomizer(world);
+    AddMenuMusic(world);
 
     GameObject& cameraObject = world.CreateObject("Main Camera");
     cameraObject.SetTag(engine::Camera::kMainCameraTag);
@@ -109,6 +111,7 @@ void BuildMainMenu(World& world) {
     const float first = -kSpacing * (std::size(kSlots) - 1) * 0.5f;
     for (std::size_t i = 0; i < std::size(kSlots); ++i)
         AddRect(world, kSlots[i], row, {first + kSpacing * static_cast<float>(i), 0}, {120, 120});
+    AddSoundSwitches(world, row.GetComponent<engine::RectTransform>());
     AddRect(world, "PromotionSlot", canvas, {0, -770}, {900, 200});
 
     AddLabel(world, "Version", canvas, "v" BULWARK_VERSION, {440, -925}, 30, nullptr, {180, 44});

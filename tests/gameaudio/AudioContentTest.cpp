@@ -1,0 +1,183 @@
+// The music and the sound switches as the menu and the game place them.
+#include "audio/MusicManager.h"
+#include "audio/MusicPlaylist.h"
+#include "audio/PitchVariation.h"
+#include "audio/SoundOnOff.h"
+#include "audio/SoundOnOffMixer.h"
+#include "content/AudioContent.h"
+#include "content/MainMenuScene.h"
+#include "content/sounds/GameSounds.h"
+#include "engine/Analytics.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/World.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/UIText.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+using namespace bulwark;
+using namespace bulwark::engine;
+using bulwark::test::TestWorld;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AudioContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clear();
+        AudioListener::SetVolume(1.0f);
+        Analytics::SetFile(fs::temp_directory_path() / "bulwark-audio-content-analytics.jsonl");
+        audio = &t.world.AddSystem<AudioSystem>(AudioMode::None);
+        t.world.AddSystem<UISystem>();
+        t.world.RegisterScene("MainMenu", content::BuildMainMenu);
+        t.world.RegisterScene("Game", [](World& w) { content::AddGameMusic(w); });
+    }
+    void TearDown() override {
+        Clear();
+        AudioListener::SetVolume(1.0f);
+        std::error_code ec;
+        fs::remove(Analytics::File(), ec);
+        Analytics::SetFile({});
+        Analytics::ClearRecent();
+    }
+    static void Clear() {
+        for (const char* key : {"SoundOn", "MusicOn", "Update_Topic"}) PreferenceStore::Shared().DeleteKey(key);
+    }
+    // Press and release over the centre of a widget, through the UI system.
+    void Tap(const char* name) {
+        GameObject* o = t.world.Find(name);
+        ASSERT_NE(o, nullptr) << name;
+        const RectF r = o->GetComponent<RectTransform>()->ScreenRect();
+        Input& in = t.world.input();
+        in.BeginFrame();
+        in.SetPointerPosition({r.x + r.w / 2, r.y + r.h / 2});
+        in.PressPointer();
+        t.world.Frame(t.frameTime);
+        in.BeginFrame();
+        in.ReleasePointer();
+        t.world.Frame(t.frameTime);
+    }
+    static bool Contains(const std::vector<std::shared_ptr<AudioClip>>& clips, const AudioClip* clip) {
+        return std::any_of(clips.begin(), clips.end(), [&](const auto& c) { return c.get() == clip; });
+    }
+
+    LogCapture log;
+    TestWorld t;
+    AudioSystem* audio = nullptr;
+};
+
+} // namespace
+
+TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameTakesOverWithAFade) {
+    const auto& sounds = content::GameSounds::Get();
+    ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
+    t.Frames(2);
+    MusicManager* manager = MusicManager::Instance.Get();
+    ASSERT_NE(manager, nullptr);
+    AudioSource& source = *manager->source();
+    EXPECT_EQ(source.outputGroup(), "Music");
+    ASSERT_TRUE(source.isPlaying());
+    EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));
+    EXPECT_GT(manager->FadeDuration(), 0.0f);
+    EXPECT_TRUE(manager->Playlist->Shuffle);
+    t.RunFor(3.0f);
+    EXPECT_NEAR(manager->Volume(), content::kMusicVolume, 1e-4) << "faded in";
+
+    t.world.LoadScene("Game");
+    t.RunFor(1.0f);
+    EXPECT_LT(manager->Volume(), content::kMusicVolume * 0.6f) << "the menu music fades out";
+    EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));
+    t.RunFor(1.5f);
+    EXPECT_EQ(MusicManager::Instance.Get(), manager);
+    EXPECT_EQ(t.world.Find("MenuMusic"), nullptr);
+    EXPECT_NE(t.world.Find("GameMusic"), nullptr);
+    EXPECT_TRUE(source.isPlaying());
+    EXPECT_TRUE(Contains(sounds.gameTracks, source.clip().get()));
+
+    t.world.LoadScene("MainMenu");  // back: the menu's copies of the manager go, its list takes over
+    t.RunFor(3.0f);
+    EXPECT_EQ(MusicManager::Instance.Get(), manager);
+    EXPECT_EQ(t.world.CountObjectsOfType<MusicManager>(), 1);
+    EXPECT_EQ(t.world.CountObjectsOfType<MusicPlaylist>(), 1);
+    EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));
+}
+
+TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
+    ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
+    t.Frames(2);
+    auto* sound = t.world.FindObjectOfType<SoundOnOff>();
+    auto* music = t.world.FindObjectOfType<SoundOnOffMixer>();
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(music, nullptr);
+    auto* label = t.world.Find("MusicSwitchLabel")->GetComponent<UIText>();
+    EXPECT_EQ(label->text(), "Music on");
+    EXPECT_EQ(PreferenceStore::Shared().GetInt("SoundOn", -1), 1);
+    EXPECT_EQ(PreferenceStore::Shared().GetInt("MusicOn", -1), 1);
+
+    Tap("MusicSwitch");
+    EXPECT_EQ(label->text(), "Music off");
+    EXPECT_EQ(PreferenceStore::Shared().GetInt("MusicOn", -1), 0);
+    float db = 0;
+    audio->mixer().GetFloat("MusicVolume", db);
+    EXPECT_EQ(db, -90.0f);
+    EXPECT_EQ(music->targetImage->sprite(), content::NotePicture(false).get());
+
+    Tap("SoundSwitch");
+    EXPECT_EQ(PreferenceStore::Shared().GetInt("SoundOn", -1), 0);
+    EXPECT_EQ(AudioListener::Volume(), 0.0f);
+    EXPECT_EQ(sound->targetRenderer->sprite(), content::SpeakerPicture(false).get());
+    Tap("SoundSwitch");
+    EXPECT_EQ(AudioListener::Volume(), 1.0f);
+
+    // The choices hold in the next menu.
+    t.world.LoadScene("MainMenu");
+    t.Frames(2);
+    EXPECT_EQ(t.world.Find("MusicSwitchLabel")->GetComponent<UIText>()->text(), "Music off");
+}
+
+TEST_F(AudioContentTest, SwitchesFitAnyRectangleAndPicturesDifferByState) {
+    auto& row = RectTransform::Create(t.world, "Row");
+    const content::SoundSwitches made = content::AddSoundSwitches(t.world, &row);
+    ASSERT_NE(made.sound, nullptr);
+    ASSERT_NE(made.music, nullptr);
+    EXPECT_NE(row.gameObject().FindChild("SoundSwitchSlot"), nullptr);
+    EXPECT_EQ(content::AddSoundSwitches(t.world, nullptr).sound, nullptr);
+    EXPECT_TRUE(log.Contains("no parent rectangle"));
+
+    auto coverage = [](const Image& image) {
+        long sum = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) sum += image.PixelAt(x, y).a;
+        return sum / 255;
+    };
+    for (bool on : {true, false}) {
+        EXPECT_GT(coverage(*content::SpeakerPicture(on)), 1500);
+        EXPECT_GT(coverage(*content::NotePicture(on)), 1500);
+    }
+    EXPECT_NE(coverage(*content::SpeakerPicture(true)), coverage(*content::SpeakerPicture(false)));
+    EXPECT_NE(coverage(*content::NotePicture(true)), coverage(*content::NotePicture(false)));
+}
+
+TEST_F(AudioContentTest, HitAndShotSourcesGetAVaryingPitch) {
+    auto& o = t.world.CreateObject("Fortress");
+    auto& source = o.AddComponent<AudioSource>();
+    auto& variation = content::AddPitchVariation(o);
+    EXPECT_TRUE(variation.keepSwitching);
+    t.Frames(1);
+    EXPECT_GE(source.pitch(), variation.minValue);
+    EXPECT_LE(source.pitch(), variation.maxValue);
+    EXPECT_LT(variation.maxValue - variation.minValue, 0.1f) << "a nuance, not a detune";
+}
