@@ -1,5 +1,6 @@
 #include "content/GameScene.h"
 
+#include "content/AudioContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
 #include "content/sounds/GameSounds.h"
@@ -212,6 +213,7 @@ void AddField(World& world) {
     const auto& hits = GameSounds::Get().blockHits;  // weakest first; the field wants strongest first
     field.blockHitClips.assign(hits.rbegin(), hits.rend());
     o.AddComponent<engine::AudioSource>().SetOutputGroup("Effects");
+    AddPitchVariation(o);
     auto& shape = o.AddComponent<engine::CompositeCollider2D>();
     shape.sharedMaterial = kBouncy;
     AddFloor(world, o);
@@ -222,6 +224,7 @@ void AddFortress(World& world) {
     o.SetTag("Player");
     auto& fortress = o.AddComponent<Player_Fortress>();
     o.AddComponent<engine::AudioSource>().SetOutputGroup("Effects");
+    AddPitchVariation(o);
 
     GameObject& base = Child(world, o, "Base");
     auto& plate = AddShape(base, ShapeRenderer::Shape::RoundedRect, {0.86f, 0.86f}, pal::kFortress, kOrderFortress);
@@ -391,6 +394,7 @@ void BuildGameScene(World& world) {
     // Persistent managers first (the first copy wins, so a game started from the menu
     // keeps the menu's), then the camera, so everything that looks for it finds it.
     world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+    AddGameMusic(world);
     AddCamera(world);
 
     GameObject& state = world.CreateObject("GameStateManager");

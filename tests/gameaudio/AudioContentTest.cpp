@@ -5,7 +5,10 @@
 #include "audio/SoundOnOff.h"
 #include "audio/SoundOnOffMixer.h"
 #include "content/AudioContent.h"
+#include "content/GameScene.h"
 #include "content/MainMenuScene.h"
+#include "content/Scenes.h"
+#include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/Analytics.h"
 #include "engine/Image.h"
@@ -40,10 +43,9 @@ protected:
         Clear();
         AudioListener::SetVolume(1.0f);
         Analytics::SetFile(fs::temp_directory_path() / "bulwark-audio-content-analytics.jsonl");
-        audio = &t.world.AddSystem<AudioSystem>(AudioMode::None);
-        t.world.AddSystem<UISystem>();
-        t.world.RegisterScene("MainMenu", content::BuildMainMenu);
-        t.world.RegisterScene("Game", [](World& w) { content::AddGameMusic(w); });
+        content::InstallSystems(t.world, nullptr, AudioMode::None);  // the game's own set
+        audio = t.world.GetSystem<AudioSystem>();
+        content::RegisterScenes(t.world);
     }
     void TearDown() override {
         Clear();
@@ -81,7 +83,7 @@ protected:
 
 } // namespace
 
-TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameTakesOverWithAFade) {
+TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
     const auto& sounds = content::GameSounds::Get();
     ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
     t.Frames(2);
@@ -96,7 +98,7 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameTakesOverWithAFade) {
     t.RunFor(3.0f);
     EXPECT_NEAR(manager->Volume(), content::kMusicVolume, 1e-4) << "faded in";
 
-    t.world.LoadScene("Game");
+    t.world.LoadScene(content::kGameScene);
     t.RunFor(1.0f);
     EXPECT_LT(manager->Volume(), content::kMusicVolume * 0.6f) << "the menu music fades out";
     EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));
@@ -106,6 +108,12 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameTakesOverWithAFade) {
     EXPECT_NE(t.world.Find("GameMusic"), nullptr);
     EXPECT_TRUE(source.isPlaying());
     EXPECT_TRUE(Contains(sounds.gameTracks, source.clip().get()));
+    for (const char* name : {"Field", "Fortress"}) {
+        SCOPED_TRACE(name);
+        GameObject* o = t.world.Find(name);
+        ASSERT_NE(o, nullptr);
+        EXPECT_NE(o->GetComponent<PitchVariation>(), nullptr) << "hits and shots vary in pitch";
+    }
 
     t.world.LoadScene("MainMenu");  // back: the menu's copies of the manager go, its list takes over
     t.RunFor(3.0f);
