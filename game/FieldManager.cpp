@@ -14,6 +14,7 @@
 #include "game/ObjectOnField.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -38,6 +39,10 @@ void FieldManager::Start() {
                            std::to_string(yBlockCount) + "; using 7 x 10");
         xBlockCount = 7;
         yBlockCount = 10;
+    }
+    if (enemyLives < 1) {
+        engine::Log::Error("FieldManager: enemyLives " + std::to_string(enemyLives) + " is below 1; using 1");
+        enemyLives = 1;
     }
     SetupFields();
     FillBorderWithObjects();

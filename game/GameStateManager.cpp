@@ -60,6 +60,10 @@ int GameStateManager::CountBalls() const {
 
 void GameStateManager::Awake() {
     Instance = Ref<GameStateManager>(this);
+    if (!(speedChangeTime > 0)) {
+        engine::Log::Error("GameStateManager: speedChangeTime must be above 0; using 5");
+        speedChangeTime = 5.0f;
+    }
     currentSpeedTime = speedChangeTime;
     if (!(maxTimeScale > 0)) {
         engine::Log::Error("GameStateManager: maxTimeScale must be above 0; using 10");

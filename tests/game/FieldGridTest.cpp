@@ -1,3 +1,4 @@
+#include "engine/Log.h"
 #include "tests/game/GameScene.h"
 
 #include <gtest/gtest.h>
@@ -127,4 +128,38 @@ TEST(ObjectOnFieldTest, SlideIsAFrameRateEaseOutThatStopsAfterOneScaledSecond) {
     o.transform().SetPosition({5, 5, 0});
     t.Frames(5);
     EXPECT_EQ(o.transform().position(), engine::Vec3(5, 5, 0)) << "no longer updated";
+}
+
+TEST(FieldGridTest, UnusableSettingsAreLoggedAndReplaced) {
+    test::TestWorld t;
+    engine::LogCapture log;
+    FieldManager* field;
+    GameStateManager* gsm;
+    {
+        engine::World::BuildScope scope(t.world);
+        gsm = &t.world.CreateObject("GameStateManager").AddComponent<GameStateManager>();
+        gsm->speedChangeTime = 0;
+        field = &t.world.CreateObject("Field").AddComponent<FieldManager>();
+        field->xBlockCount = -3;
+        field->enemyLives = 0;
+        field->enemyPrefab = test::BlockTemplate();
+    }
+    t.Frames(1);
+    EXPECT_TRUE(log.Contains("speedChangeTime"));
+    EXPECT_TRUE(log.Contains("grid size"));
+    EXPECT_TRUE(log.Contains("enemyLives"));
+    EXPECT_EQ(gsm->speedChangeTime, 5.0f);
+    EXPECT_EQ(field->allFields.size(), 315u);
+    EXPECT_EQ(field->allBricks.size(), 68u);
+    for (auto& r : field->allBricks) EXPECT_EQ(r->GetComponent<EnemyBlock>()->health, 1);
+
+    // No templates at all: nothing is spawned, and the game goes on.
+    test::GameScene s;
+    s.ClearField();
+    s.field->enemyPrefab = {};
+    s.field->bonusBallPrefab = {};
+    EXPECT_EQ(s.field->SpawnEnemyOnPosition(0, 5), nullptr);
+    s.field->FillBorderWithSomeObjects();
+    EXPECT_TRUE(s.field->allBricks.empty());
+    EXPECT_TRUE(log.Contains("enemyPrefab"));
 }
