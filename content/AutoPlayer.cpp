@@ -1,5 +1,6 @@
 #include "content/AutoPlayer.h"
 
+#include "common/MouseOverUILayerObject.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Random.h"
@@ -29,6 +30,8 @@ constexpr int kDragFrames = 6;       // frames the drag takes from its start to 
 constexpr int kMinHoldFrames = 10;   // frames held before a release
 constexpr int kMaxHoldFrames = 600;  // release even if the cannon never lines up
 constexpr float kAimTolerance = 0.4f * engine::kDegToRad;
+// Frames a new game is left alone first: widgets take their places in their first update.
+constexpr long kSettleFrames = 5;
 
 float AngleBetween(Vec2 a, Vec2 b) {
     const float la = glm::length(a), lb = glm::length(b);
@@ -129,6 +132,7 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
     }
     switch (state) {
     case State::ChooseDirection:
+        if (frameInGame_ <= kSettleFrames) break;
         if (settings_.maxTurnsPerGame > 0 && turns_ >= settings_.maxTurnsPerGame) {
             EndGame(world, "turn limit");
             return;
@@ -208,6 +212,12 @@ void AutoPlayer::Steer(engine::World& world, engine::Input& input) {
         break;
     }
     case Aim::Dragging: {
+        // A widget took the press: let go (that release fires nothing) and press again.
+        if (MouseOverUILayerObject::IsPointerOverUIObject(world)) {
+            input.ReleasePointer();
+            aim_ = Aim::Released;
+            break;
+        }
         ++holdFrames_;
         const Vec2 to = camera->WorldToScreen(Vec3(target_, 0));
         const float t = std::min(1.0f, static_cast<float>(holdFrames_) / kDragFrames);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -53,13 +54,21 @@ AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Setting
 
 } // namespace
 
-TEST(AutoPlayerTest, TwoShortGamesEndEveryVolleyAndRepeatWithTheSeed) {
+TEST(AutoPlayerTest, SameSeedPlaysTheSameGamesAndEveryVolleyEnds) {
     engine::LogCapture quiet;
     content::AutoPlayer::Settings settings;
-    settings.maxTurnsPerGame = 4;
-    settings.maxFramesPerVolley = 60 * 120;
+    settings.maxTurnsPerGame = 6;               // keeps the test short if the player gets good
+    settings.maxFramesPerVolley = 60L * 120;    // two minutes of a volley is a soft-lock
+    settings.maxFramesPerGame = 60L * 60 * 20;
     const AutoplayRun a = Autoplay(1234, 2, settings, 200000);
-    for (const auto& l : a.lines) std::printf("%s\n", l.c_str());
-    std::printf("frames %ld longest volley %ld\n", a.frames, a.longestVolley);
-    ASSERT_FALSE(a.stuck);
+    const AutoplayRun b = Autoplay(1234, 2, settings, 200000);
+    ASSERT_FALSE(a.stuck) << "a game or a volley ran into its frame cap";
+    ASSERT_EQ(a.lines.size(), 3u);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.frames, b.frames);
+    const std::regex game(R"(game [12]: score \d+, turns [1-6], highest wave health \d+, balls \d+( \(turn limit\))?)");
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(std::regex_match(a.lines[i], game)) << a.lines[i];
+    EXPECT_TRUE(std::regex_match(a.lines[2], std::regex(R"(autoplay: 2 games, mean score \d+\.\d, best \d+, mean turns \d\.\d)")))
+        << a.lines[2];
+    EXPECT_GT(a.longestVolley, 0);
 }

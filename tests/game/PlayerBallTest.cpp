@@ -39,6 +39,7 @@ Player_Ball& MakeBall(engine::World& w, Vec2 at, Vec2 velocity) {
 }
 
 GameObject& MakeBorder(engine::World& w, Vec2 centre, Vec2 size) {
+    engine::World::BuildScope scope(w);
     GameObject& o = w.CreateObject("Border");
     o.SetTag("Border");
     o.transform().SetPosition({centre, 0});
@@ -93,8 +94,9 @@ TEST(PlayerBallTest, HitOnTheMergedShapeGoesToTheNearestBlock) {
     s.gsm->SetGameState(State::WaitingForBallsToEscape);
     s.t.Frames(1);
 
-    // Toward the right wall, a little above the centre row: it meets block (7, 0).
-    MakeBall(w, {0, 0}, {kLaunch, 1.0f});
+    // Toward the right wall, a little above the centre row: the wall's face at x 6.5 is
+    // met at y 0.27: the merged shape names no block, the field credits the nearest, (7, 0).
+    MakeBall(w, {0, 0}, {kLaunch, 0.5f});
     GameObject* target = s.At(7, 0);
     ASSERT_NE(target, nullptr);
     for (int i = 0; i < 60 && target->GetComponent<EnemyBlock>()->health == 3; ++i) s.t.Frames(1);
@@ -141,7 +143,7 @@ TEST(PlayerBallTest, ContactsWithOtherBodiesAndOtherTriggersChangeNothing) {
     engine::LogCapture log;
     GameObject& wall = w.CreateObject("Wall");
     wall.transform().SetPosition({3, 0, 0});
-    wall.AddComponent<engine::BoxCollider2D>();
+    wall.AddComponent<engine::BoxCollider2D>();  // solid, untagged
     GameObject& zone = MakeBorder(w, {-3, 0}, {1, 1});
     zone.SetTag("Untagged");
     MakeBall(w, {0, 0}, {kLaunch, 0});

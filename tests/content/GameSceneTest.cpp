@@ -1,0 +1,158 @@
+#include "content/GameScene.h"
+#include "content/Palette.h"
+#include "content/Scenes.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/CircleCollider2D.h"
+#include "engine/physics/CompositeCollider2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/UIText.h"
+#include "engine/ui/UISystem.h"
+#include "game/FieldManager.h"
+#include "game/GameStateManager.h"
+#include "game/Player_Ball.h"
+#include "game/Player_Fortress.h"
+#include "game/ScoreManager.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace bulwark;
+using bulwark::test::TestWorld;
+using engine::GameObject;
+using engine::Vec2;
+
+namespace {
+
+// Relative luminance of a colour given in sRGB.
+float Luminance(engine::Color c) {
+    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+struct GameSceneTest : ::testing::Test {
+    TestWorld t;
+    engine::LogCapture log;
+    void SetUp() override {
+        engine::PreferenceStore::Shared().DeleteKey(Player_Fortress::kBallBonusKey);
+        t.world.AddSystem<engine::UISystem>();
+        content::RegisterScenes(t.world);
+        ASSERT_TRUE(t.world.LoadSceneNow(content::kGameScene));
+    }
+};
+
+} // namespace
+
+TEST_F(GameSceneTest, StartsFrozenInAimingWithTheFieldBorderedAndFramed) {
+    t.Frames(1);
+    auto* gsm = GameStateManager::Instance.Get();
+    ASSERT_NE(gsm, nullptr);
+    EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::ChooseDirection);
+    EXPECT_EQ(t.world.time().timeScale(), 0.0f) << "frozen until the first touch";
+
+    GameObject* fieldObject = t.world.FindWithTag("FieldManager");
+    ASSERT_NE(fieldObject, nullptr);
+    auto* field = fieldObject->GetComponent<FieldManager>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->allFields.size(), 315u);
+    EXPECT_EQ(field->allBricks.size(), 68u);
+    EXPECT_GE(field->dangerColors.size(), 6u);
+    EXPECT_NE(fieldObject->GetComponent<engine::CompositeCollider2D>(), nullptr);
+
+    // The border zones lie wholly outside the field and close it on all four sides.
+    std::vector<engine::BoxCollider2D*> boxes;
+    t.world.FindObjectsOfType(boxes);
+    int zones = 0;
+    float left = 0, right = 0, bottom = 0, top = 0;
+    for (auto* b : boxes) {
+        if (!b->gameObject().CompareTag("Border")) continue;
+        ++zones;
+        EXPECT_TRUE(b->isTrigger);
+        const Vec2 c(b->transform().position());
+        const Vec2 lo = c - b->size * 0.5f, hi = c + b->size * 0.5f;
+        const bool outside = lo.x >= 7.5f || hi.x <= -7.5f || lo.y >= 10.5f || hi.y <= -10.5f;
+        EXPECT_TRUE(outside) << b->gameObject().name();
+        left = std::min(left, lo.x), right = std::max(right, hi.x), bottom = std::min(bottom, lo.y), top = std::max(top, hi.y);
+    }
+    EXPECT_EQ(zones, 4);
+    EXPECT_LT(left, -8.5f);
+    EXPECT_GT(right, 8.5f);
+    EXPECT_LT(bottom, -11.5f);
+    EXPECT_GT(top, 11.5f);
+
+    auto* fortress = Player_Fortress::Instance.Get();
+    ASSERT_NE(fortress, nullptr);
+    EXPECT_EQ(fortress->transform().position(), engine::Vec3(0, 0, 0));
+    ASSERT_NE(fortress->ballsTextMesh.Get(), nullptr);
+    EXPECT_EQ(fortress->ballsTextMesh->text(), "x5");
+
+    // The camera shows the whole field with room around it, in portrait.
+    engine::Camera* camera = engine::Camera::Main(t.world);
+    ASSERT_NE(camera, nullptr);
+    const Vec2 topLeft = camera->WorldToScreen({-7.5f, 10.5f, 0});
+    const Vec2 bottomRight = camera->WorldToScreen({7.5f, -10.5f, 0});
+    const engine::RectF view = camera->Viewport();
+    EXPECT_GT(topLeft.x, view.x);
+    EXPECT_GT(topLeft.y, view.y + 0.08f * view.h) << "a band above the field for the score";
+    EXPECT_LT(bottomRight.x, view.x + view.w);
+    EXPECT_LT(bottomRight.y, view.y + 0.92f * view.h);
+    EXPECT_FALSE(log.Contains("error"));
+}
+
+TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
+    engine::GameObject& ball = t.world.Instantiate(content::BallPrefab(), {0, 0, 0});
+    auto* body = ball.GetComponent<engine::Rigidbody2D>();
+    auto* circle = ball.GetComponent<engine::CircleCollider2D>();
+    ASSERT_TRUE(body && circle && ball.GetComponent<Player_Ball>());
+    EXPECT_EQ(body->gravityScale, 0.0f);
+    EXPECT_EQ(body->linearDrag, 0.0f);
+    EXPECT_EQ(body->collisionDetectionMode, engine::CollisionDetectionMode2D::Continuous);
+    EXPECT_EQ(circle->sharedMaterial.bounciness, 1.0f);
+    EXPECT_EQ(circle->sharedMaterial.friction, 0.0f);
+    EXPECT_EQ(circle->sharedMaterial.restitutionThreshold, 0.0f);
+    t.world.Destroy(ball);
+
+    // A real volley at normal speed: every ball comes back out, none slowed on the way.
+    // (The score panel takes its place above the screen in its first update.)
+    t.Frames(2);
+    t.world.input().PressPointer();
+    t.world.input().SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen({2, 7, 0}));
+    t.RunFor(1.5f);
+    t.world.input().BeginFrame();
+    t.world.input().ReleasePointer();
+    t.world.Frame(t.frameTime);
+    auto* gsm = GameStateManager::Instance.Get();
+    EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::Shooting);
+    float slowest = 1e9f;
+    for (int i = 0; i < 60 * 60 && gsm->currentGameState != GameStateManager::GameState::SpawnEnemies; ++i) {
+        t.Frames(1);
+        std::vector<Player_Ball*> balls;
+        t.world.FindObjectsOfType(balls);
+        for (auto* b : balls)
+            if (b->launchSpeed > 0) slowest = std::min(slowest, glm::length(b->myBody->velocity()));
+    }
+    EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::SpawnEnemies);
+    EXPECT_NEAR(slowest, content::kBallForce, 0.5f);
+    EXPECT_EQ(log.Count("Ball reached border"), 5);
+    ASSERT_NE(ScoreManager::Instance.Get(), nullptr);
+    EXPECT_GT(ScoreManager::Instance->score, 0) << "the volley broke blocks";
+}
+
+TEST(PaletteTest, BlockRampKeepsNeighboursApartByLightnessAlone) {
+    const auto ramp = content::palette::BlockStrengths();
+    ASSERT_GE(ramp.size(), 6u);
+    for (std::size_t i = 1; i < ramp.size(); ++i) {
+        const float a = Luminance(ramp[i - 1]), b = Luminance(ramp[i]);
+        // Strongest first, each weaker one lighter: by at least 12 % in contrast terms.
+        EXPECT_GT((b + 0.05f) / (a + 0.05f), 1.12f) << "entries " << i - 1 << " and " << i;
+    }
+    for (const auto& c : ramp) {
+        const float contrast = (Luminance(c) + 0.05f) / (Luminance(content::palette::kBlockDigits) + 0.05f);
+        EXPECT_GE(contrast, 3.0f) << "the digits stay readable on every block";
+    }
+}
