@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace bulwark::engine {
@@ -17,10 +18,6 @@ bool ValidBox(const AxisBox& b) {
     return std::isfinite(b.center.x) && std::isfinite(b.center.y) && std::isfinite(b.halfSize.x) &&
            std::isfinite(b.halfSize.y) && b.halfSize.x > 0.0f && b.halfSize.y > 0.0f;
 }
-
-// The same expressions everywhere, so a box edge maps back to the cluster it was put in.
-float Lo(float c, float h) { return c - h; }
-float Hi(float c, float h) { return c + h; }
 
 float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
@@ -38,23 +35,74 @@ bool Collinear(Vec2 a, Vec2 b, Vec2 c) {
 
 } // namespace
 
-void RectUnionOutline::BuildAxis(std::vector<float>& raw, std::vector<Cluster>& clusters) {
-    std::sort(raw.begin(), raw.end());
+namespace {
+std::uint32_t Bits(float v) {
+    if (v == 0.0f) v = 0.0f; // -0 and +0 are one coordinate
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+} // namespace
+
+void RectUnionOutline::Axis::Reset(std::size_t expected) {
+    std::size_t cap = 16;
+    while (cap < expected * 2) cap *= 2;
+    if (keys.size() < cap) {
+        keys.assign(cap, 0);
+        stamps.assign(cap, 0);
+        index.assign(cap, 0);
+        stamp = 0;
+    }
+    mask = static_cast<std::uint32_t>(keys.size() - 1);
+    if (++stamp == 0) { // wrapped: forget every slot
+        std::fill(stamps.begin(), stamps.end(), 0u);
+        stamp = 1;
+    }
+    values.clear();
+    recentCount = 0;
+}
+
+std::size_t RectUnionOutline::Axis::Slot(std::uint32_t bits) const {
+    // Float bits of round coordinates end in long runs of zeros: mix them all in.
+    std::uint32_t h = bits;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    std::size_t i = h & mask;
+    while (stamps[i] == stamp && keys[i] != bits) i = (i + 1) & mask;
+    return i;
+}
+
+std::uint32_t RectUnionOutline::Axis::Insert(float v) {
+    if (recentCount > 0 && v == recent[0]) return recentSlot[0];
+    if (recentCount > 1 && v == recent[1]) return recentSlot[1];
+    const std::uint32_t bits = Bits(v);
+    const auto i = static_cast<std::uint32_t>(Slot(bits));
+    if (stamps[i] != stamp) {
+        stamps[i] = stamp;
+        keys[i] = bits;
+        values.push_back(v);
+    }
+    recent[1] = recent[0];
+    recentSlot[1] = recentSlot[0];
+    recent[0] = v;
+    recentSlot[0] = i;
+    recentCount = std::min(recentCount + 1, 2);
+    return i;
+}
+
+void RectUnionOutline::Axis::Build() {
+    std::sort(values.begin(), values.end());
     clusters.clear();
-    for (float v : raw) {
+    for (float v : values) {
         // Groups are measured from their first value, so they never chain across a long
         // run of close values and representatives stay more than the tolerance apart.
         if (clusters.empty() || v - clusters.back().representative > kEdgeMergeTolerance)
-            clusters.push_back({v, v});
-        else
-            clusters.back().max = v;
+            clusters.push_back({v});
+        index[Slot(Bits(v))] = static_cast<int>(clusters.size() - 1);
     }
-}
-
-int RectUnionOutline::ClusterIndex(const std::vector<Cluster>& clusters, float v) {
-    auto it = std::lower_bound(clusters.begin(), clusters.end(), v,
-                               [](const Cluster& c, float value) { return c.max < value; });
-    return static_cast<int>(it - clusters.begin());
 }
 
 std::vector<Vec2>& RectUnionOutline::NextLoop(std::vector<std::vector<Vec2>>& loopsOut, std::size_t& used) {
@@ -83,8 +131,8 @@ void RectUnionOutline::FallbackOneLoopPerBox(std::span<const AxisBox> boxes,
     std::size_t used = 0;
     for (const AxisBox& b : boxes) {
         if (!ValidBox(b)) continue;
-        const float x0 = Lo(b.center.x, b.halfSize.x), x1 = Hi(b.center.x, b.halfSize.x);
-        const float y0 = Lo(b.center.y, b.halfSize.y), y1 = Hi(b.center.y, b.halfSize.y);
+        const float x0 = b.center.x - b.halfSize.x, x1 = b.center.x + b.halfSize.x;
+        const float y0 = b.center.y - b.halfSize.y, y1 = b.center.y + b.halfSize.y;
         if (x1 - x0 <= kMinVertexDistance || y1 - y0 <= kMinVertexDistance) continue;
         std::vector<Vec2>& loop = NextLoop(loopsOut, used);
         loop.insert(loop.end(), {Vec2(x0, y0), Vec2(x1, y0), Vec2(x1, y1), Vec2(x0, y1)});
@@ -95,29 +143,32 @@ void RectUnionOutline::FallbackOneLoopPerBox(std::span<const AxisBox> boxes,
 
 void RectUnionOutline::Trace(std::span<const AxisBox> boxes, std::vector<std::vector<Vec2>>& loopsOut) {
     skipped_ = 0;
-    rawX_.clear();
-    rawY_.clear();
+    x_.Reset(boxes.size() * 2);
+    y_.Reset(boxes.size() * 2);
+    boxSlots_.clear();
     for (const AxisBox& b : boxes) {
         if (!ValidBox(b)) {
             ++skipped_;
             continue;
         }
-        rawX_.push_back(Lo(b.center.x, b.halfSize.x));
-        rawX_.push_back(Hi(b.center.x, b.halfSize.x));
-        rawY_.push_back(Lo(b.center.y, b.halfSize.y));
-        rawY_.push_back(Hi(b.center.y, b.halfSize.y));
+        boxSlots_.push_back(x_.Insert(b.center.x - b.halfSize.x));
+        boxSlots_.push_back(x_.Insert(b.center.x + b.halfSize.x));
+        boxSlots_.push_back(y_.Insert(b.center.y - b.halfSize.y));
+        boxSlots_.push_back(y_.Insert(b.center.y + b.halfSize.y));
     }
     if (skipped_ > 0)
         Log::Warning("RectUnionOutline: skipped " + std::to_string(skipped_) +
                      " box(es) with a non-finite or non-positive size");
 
-    BuildAxis(rawX_, clustersX_);
-    BuildAxis(rawY_, clustersY_);
-    if (clustersX_.size() < 2 || clustersY_.size() < 2) {
+    x_.Build();
+    y_.Build();
+    const std::vector<Cluster>& clustersX = x_.clusters;
+    const std::vector<Cluster>& clustersY = y_.clusters;
+    if (clustersX.size() < 2 || clustersY.size() < 2) {
         FinishLoops(loopsOut, 0);
         return;
     }
-    const std::size_t nx = clustersX_.size() - 1, ny = clustersY_.size() - 1;
+    const std::size_t nx = clustersX.size() - 1, ny = clustersY.size() - 1;
     if (nx * ny > kMaxCells) {
         Log::Warning("RectUnionOutline: " + std::to_string(nx) + " x " + std::to_string(ny) +
                      " cells is too fine a grid; using one loop per box");
@@ -126,12 +177,9 @@ void RectUnionOutline::Trace(std::span<const AxisBox> boxes, std::vector<std::ve
     }
 
     covered_.assign(nx * ny, 0);
-    for (const AxisBox& b : boxes) {
-        if (!ValidBox(b)) continue;
-        const int x0 = ClusterIndex(clustersX_, Lo(b.center.x, b.halfSize.x));
-        const int x1 = ClusterIndex(clustersX_, Hi(b.center.x, b.halfSize.x));
-        const int y0 = ClusterIndex(clustersY_, Lo(b.center.y, b.halfSize.y));
-        const int y1 = ClusterIndex(clustersY_, Hi(b.center.y, b.halfSize.y));
+    for (std::size_t k = 0; k < boxSlots_.size(); k += 4) {
+        const int x0 = x_.index[boxSlots_[k]], x1 = x_.index[boxSlots_[k + 1]];
+        const int y0 = y_.index[boxSlots_[k + 2]], y1 = y_.index[boxSlots_[k + 3]];
         for (int j = y0; j < y1; ++j)
             std::fill_n(covered_.begin() + static_cast<std::ptrdiff_t>(j * nx + x0), x1 - x0, std::uint8_t{1});
     }
@@ -153,7 +201,7 @@ void RectUnionOutline::Trace(std::span<const AxisBox> boxes, std::vector<std::ve
 
     const std::ptrdiff_t stepOf[4] = {1, static_cast<std::ptrdiff_t>(w), -1, -static_cast<std::ptrdiff_t>(w)};
     auto point = [&](std::size_t v) {
-        return Vec2(clustersX_[v % w].representative, clustersY_[v / w].representative);
+        return Vec2(clustersX[v % w].representative, clustersY[v / w].representative);
     };
 
     std::size_t used = 0;

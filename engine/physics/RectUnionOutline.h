@@ -56,18 +56,38 @@ public:
 
 private:
     struct Cluster {
-        float representative;
-        float max;
+        float representative; // the lowest coordinate of the group
     };
 
-    void BuildAxis(std::vector<float>& raw, std::vector<Cluster>& clusters);
-    static int ClusterIndex(const std::vector<Cluster>& clusters, float v);
+    // Distinct edge coordinates of one axis, each mapped to its cluster through a small
+    // open-addressing table (most coordinates repeat: sorting only the distinct ones is
+    // what keeps a trace of a full field in a few microseconds).
+    struct Axis {
+        std::vector<float> values;         // distinct, then sorted
+        std::vector<Cluster> clusters;
+        std::vector<std::uint32_t> keys;   // float bits
+        std::vector<std::uint32_t> stamps; // slot in use when equal to `stamp`
+        std::vector<int> index;            // cluster of the slot's value
+        std::uint32_t stamp = 0;
+        std::uint32_t mask = 0;
+
+        // The last two inserts: neighbouring boxes repeat each other's edges.
+        float recent[2] = {0.0f, 0.0f};
+        std::uint32_t recentSlot[2] = {0, 0};
+        int recentCount = 0;
+
+        void Reset(std::size_t expected);
+        // Returns the value's slot; index[slot] is its cluster after Build().
+        std::uint32_t Insert(float v);
+        void Build();
+        std::size_t Slot(std::uint32_t bits) const;
+    };
     std::vector<Vec2>& NextLoop(std::vector<std::vector<Vec2>>& loopsOut, std::size_t& used);
     void FinishLoops(std::vector<std::vector<Vec2>>& loopsOut, std::size_t used);
     void FallbackOneLoopPerBox(std::span<const AxisBox> boxes, std::vector<std::vector<Vec2>>& loopsOut);
 
-    std::vector<float> rawX_, rawY_;
-    std::vector<Cluster> clustersX_, clustersY_;
+    Axis x_, y_;
+    std::vector<std::uint32_t> boxSlots_; // per valid box: x lo, x hi, y lo, y hi
     std::vector<std::uint8_t> covered_;  // nx * ny cells
     std::vector<std::uint8_t> outEdges_; // (nx+1) * (ny+1) lattice points, 4 direction bits
     std::vector<std::uint8_t> usedEdges_;

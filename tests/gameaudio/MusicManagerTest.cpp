@@ -352,3 +352,31 @@ TEST_F(MusicTest, ManagerStartsSilentKeepsTheFirstCopyAndNamesAnEmptySceneList) 
     rig.t.Frames(2);
     EXPECT_FALSE(first->source()->isPlaying());
 }
+
+TEST_F(MusicTest, FadelessTakeoverPlaysAtTheNewListsVolumeNotTheFadedLevel) {
+    AudioRig rig;
+    MusicManager& manager = rig.Manager();
+    rig.Playlist("Old", {LevelClip("old", 0.1f, 4.0)}, [](MusicPlaylist& l) { l.FadeDuration = 1.0f; });
+    rig.t.RunFor(3.75f);  // three quarters into the old track's fade-out
+    ASSERT_LT(manager.Volume(), 0.4f);
+    rig.Playlist("New", {LevelClip("new", 0.3f, 4.0)}, [](MusicPlaylist& l) { l.volume = 0.5f; });
+    rig.t.RunFor(0.5f);
+    EXPECT_EQ(manager.Playlist->gameObject().name(), "New");
+    EXPECT_EQ(manager.Volume(), 0.5f);
+    EXPECT_NEAR(bulwark::test::TailLevel(*rig.audio), 0.15f, 1e-3);
+}
+
+TEST_F(MusicTest, PlaySongDuringATracksFadeOutIsNotFadedByThatTrack) {
+    AudioRig rig;
+    MusicManager& manager = rig.Manager();
+    rig.Playlist("Music", {LevelClip("a", 0.1f, 2.0), LevelClip("b", 0.2f, 2.0)},
+                 [](MusicPlaylist& l) { l.FadeDuration = 0.5f; });
+    rig.t.RunFor(1.8f);
+    rig.audio->ClearRendered();
+    manager.PlaySong(LevelClip("song", 0.3f, 3.0));
+    rig.t.RunFor(3.2f);
+    const auto r = rig.Rendered();
+    for (double x : {0.25, 1.0, 1.75, 2.2})
+        EXPECT_NEAR(LevelAt(r, x - 0.01, x + 0.01), x < 0.5 ? 0.3 * x / 0.5 : 0.3, 0.015) << "song at " << x << " s";
+    EXPECT_NEAR(LevelAt(r, 2.7, 2.72), 0.3 * 0.3 / 0.5, 0.015) << "its own fade-out";
+}

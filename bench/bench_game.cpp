@@ -1,0 +1,167 @@
+// Whole autoplayed games of the "Game" scene at full speed: physics, game logic, UI
+// layout and hit-testing, without drawing (add --benchmark_filter=Drawn for the software
+// renderer too). One iteration is one game from load to game over.
+//
+// Arguments: time scale (pinned: the speed-up, the state changes and the TimeManager all
+// hold it), balls per volley (0: the game's own count, starting at 5; otherwise that many,
+// one per frame, so they are all in flight together). Counters: frames per game, mean µs
+// per frame over the game and over the frames in which balls fly, and the mean and
+// highest number of balls in flight.
+#include "content/AutoPlayer.h"
+#include "content/Scenes.h"
+#include "content/Systems.h"
+#include "content/sounds/GameSounds.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Random.h"
+#include "engine/World.h"
+#include "game/EnemyBlock.h"
+#include "game/FieldManager.h"
+#include "game/GameStateManager.h"
+#include "game/Player_Fortress.h"
+#include "game/TimeManager.h"
+#include "platform/SdlRenderBackend.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+using namespace bulwark;
+using State = GameStateManager::GameState;
+
+namespace {
+
+struct Rig {
+    std::unique_ptr<platform::SdlRenderBackend> backend;
+    engine::World world;
+    content::AutoPlayer player{1 << 30};
+    float scale;
+    int balls;
+    engine::Ref<GameStateManager> tuned;
+
+    Rig(float timeScale, int ballsPerVolley, bool drawn) : scale(timeScale), balls(ballsPerVolley) {
+        engine::Log::SetQuiet(true);
+        engine::PreferenceStore::Shared().DeleteAll();
+        engine::Random::Seed(42);
+        content::GameSounds::Get();  // made once, outside the timing
+        if (drawn) backend = platform::SdlRenderBackend::CreateHeadless({540, 960});
+        content::InstallSystems(world, backend.get(), engine::AudioMode::None);
+        content::RegisterScenes(world);
+        world.LoadSceneNow("Game");
+    }
+
+    // Each new game: pin the time scale and the volley size.
+    void Tune() {
+        GameStateManager* gsm = GameStateManager::Instance.Get();
+        if (!gsm || tuned.Get() == gsm) return;
+        tuned = engine::Ref<GameStateManager>(gsm);
+        gsm->normalTimeScale = scale;
+        gsm->maxTimeScale = scale;
+        if (auto* tm = world.FindObjectOfType<TimeManager>()) {
+            tm->normalTimeScale = scale;
+            tm->scaleChangeSpeed = 1e6f;
+        }
+        if (Player_Fortress* fortress = Player_Fortress::Instance.Get(); fortress && balls > 0) {
+            fortress->IncreaseBallCount(balls - fortress->ballCount);
+            fortress->remainingBallsToShoot = balls;
+            fortress->timeBetweenShots = 0.01f;
+        }
+    }
+
+    void Frame() {
+        world.input().BeginFrame();
+        Tune();
+        player.Feed(world, world.input());
+        world.Frame(1.0f / 60.0f);
+        // Pickups add balls; keep the volley at the asked size.
+        if (Player_Fortress* fortress = Player_Fortress::Instance.Get(); fortress && balls > 0 && fortress->ballCount != balls)
+            fortress->IncreaseBallCount(balls - fortress->ballCount);
+    }
+};
+
+void RunGames(benchmark::State& st, bool drawn) {
+    Rig rig(static_cast<float>(st.range(0)), static_cast<int>(st.range(1)), drawn);
+    long frames = 0, flightFrames = 0, ballFrames = 0;
+    int maxBalls = 0;
+    double seconds = 0, flightSeconds = 0;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : st) {
+        const int target = rig.player.GamesPlayed() + 1;
+        while (rig.player.GamesPlayed() < target && !rig.player.Stuck()) {
+            const auto t0 = Clock::now();
+            rig.Frame();
+            const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
+            ++frames;
+            seconds += dt;
+            const GameStateManager* gsm = GameStateManager::Instance.Get();
+            if (gsm && (gsm->currentGameState == State::Shooting ||
+                        gsm->currentGameState == State::WaitingForBallsToEscape)) {
+                const int n = gsm->CountBalls();
+                ++flightFrames;
+                flightSeconds += dt;
+                ballFrames += n;
+                maxBalls = std::max(maxBalls, n);
+            }
+        }
+        if (rig.player.Stuck()) st.SkipWithError("a game or a volley ran into the autoplayer's frame cap");
+    }
+    const double games = static_cast<double>(st.iterations());
+    st.counters["frames/game"] = static_cast<double>(frames) / games;
+    st.counters["us/frame"] = frames ? seconds * 1e6 / static_cast<double>(frames) : 0;
+    st.counters["us/flight_frame"] = flightFrames ? flightSeconds * 1e6 / static_cast<double>(flightFrames) : 0;
+    st.counters["balls_in_flight"] = flightFrames ? static_cast<double>(ballFrames) / static_cast<double>(flightFrames) : 0;
+    st.counters["max_balls"] = maxBalls;
+}
+
+void BM_Game(benchmark::State& st) { RunGames(st, false); }
+
+// Steady flight: the border ring of blocks made unbreakable, so a volley of N balls
+// bounces inside the field for ever; one iteration is one frame once all N fly.
+void BM_Flight(benchmark::State& st) {
+    Rig rig(static_cast<float>(st.range(0)), static_cast<int>(st.range(1)), false);
+    for (int i = 0; i < 10; ++i) rig.Frame();  // the scene settles
+    FieldManager* field = FieldManager::Instance.Get();
+    Player_Fortress* fortress = Player_Fortress::Instance.Get();
+    GameStateManager* gsm = GameStateManager::Instance.Get();
+    if (!field || !fortress || !gsm) {
+        st.SkipWithError("the Game scene lacks its field, fortress or state machine");
+        return;
+    }
+    for (auto& r : field->allBricks)
+        if (auto* b = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) b->SetHealth(1 << 30);
+    gsm->maxTimeScale = rig.scale;
+    rig.world.time().SetTimeScale(rig.scale);
+    gsm->SetGameState(State::Shooting);
+    fortress->Shoot();
+    const int n = static_cast<int>(st.range(1));
+    for (int i = 0; i < 10 * n + 600 && gsm->CountBalls() < n; ++i) {
+        rig.world.input().BeginFrame();
+        rig.world.Frame(1.0f / 60.0f);
+    }
+    for (auto _ : st) {
+        rig.world.input().BeginFrame();
+        rig.world.Frame(1.0f / 60.0f);
+    }
+    st.counters["balls_in_flight"] = gsm->CountBalls();
+}
+void BM_GameDrawn(benchmark::State& st) { RunGames(st, true); }
+
+} // namespace
+
+// Time scale 1, the game's cap (10) and the engine's (100); the game's own volleys, then 50
+// and 200 balls at once.
+BENCHMARK(BM_Game)
+    ->ArgsProduct({{1, 10, 100}, {0}})
+    ->Args({1, 50})->Args({10, 50})->Args({1, 200})->Args({10, 200})
+    ->ArgNames({"scale", "balls"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Flight)
+    ->ArgsProduct({{1, 10}, {5, 50, 200}})
+    ->ArgNames({"scale", "balls"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameDrawn)->Args({1, 0})->Args({10, 200})->ArgNames({"scale", "balls"})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();
