@@ -1,6 +1,7 @@
 // bulwark: the command line, the backend choice and the frame loop.
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "content/AutoPlayer.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "engine/Analytics.h"
@@ -10,6 +11,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "game/GameStateManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -17,6 +19,7 @@
 #include "platform/SdlWindow.h"
 
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -103,10 +106,14 @@ int main(int argc, char** argv) {
             opt.headless = true;
         }
     }
-    std::unique_ptr<platform::SdlRenderBackend> backend =
-        window ? platform::SdlRenderBackend::CreateForWindow(window->Handle())
-               : platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
-    if (!backend) Log::Error("no renderer could be created: running without a picture");
+    // Headless autoplay that nobody looks at runs the game without drawing it: several
+    // times faster, and the frames would be thrown away anyway.
+    const bool drawn = window || !opt.autoplay || !opt.screenshot.empty();
+    std::unique_ptr<platform::SdlRenderBackend> backend;
+    if (window) backend = platform::SdlRenderBackend::CreateForWindow(window->Handle());
+    else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
+    if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
+    if (opt.autoplay) Log::SetQuiet(true);  // the autoplay lines are the output
 
     engine::AudioMode audio = engine::AudioMode::Device;
     if (opt.mute) audio = engine::AudioMode::None;
@@ -128,6 +135,23 @@ int main(int argc, char** argv) {
         hooks.screenshot = [renderer](const std::string& file) {
             if (!renderer || !renderer->SaveScreenshot(file)) Log::Error("could not write the screenshot " + file);
         };
+        // A script's play-until-gameover: a one-game autoplayer, handed back once the game is over.
+        std::unique_ptr<content::AutoPlayer> scriptedPlayer;
+        hooks.playUntilGameOver = [&world, &scriptedPlayer]() {
+            const GameStateManager* gsm = GameStateManager::Instance.Get();
+            if (gsm && world.activeSceneName() == "Game" &&
+                gsm->currentGameState == GameStateManager::GameState::GameOver) {
+                if (world.input().PointerHeld()) world.input().ReleasePointer();
+                scriptedPlayer.reset();
+                return true;
+            }
+            if (!scriptedPlayer) scriptedPlayer = std::make_unique<content::AutoPlayer>(1);
+            scriptedPlayer->Feed(world, world.input());
+            return false;
+        };
+        std::unique_ptr<content::AutoPlayer> autoplayer;
+        std::size_t printed = 0;
+        if (opt.autoplay) autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX);
 
         auto last = std::chrono::steady_clock::now();
         long frame = 0;
@@ -149,6 +173,13 @@ int main(int argc, char** argv) {
                     }
                 }
             }
+            if (autoplayer) {
+                autoplayer->Feed(world, world.input());
+                for (; printed < autoplayer->Lines().size(); ++printed)
+                    std::printf("%s\n", autoplayer->Lines()[printed].c_str());
+                std::fflush(stdout);
+                if (autoplayer->Done()) break;
+            }
             world.Frame(dt);
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;
@@ -160,6 +191,10 @@ int main(int argc, char** argv) {
         }
         if (!opt.screenshot.empty()) hooks.screenshot(opt.screenshot);
         if (exitCode == 0) exitCode = world.exitCode();
+        if (exitCode == 0 && autoplayer && autoplayer->Stuck()) {
+            Log::Error("autoplay: a game or a volley did not end");
+            exitCode = 1;
+        }
     }
     if (window && !window->IsFullscreen()) {
         prefs.SetInt("WindowWidth", window->WindowSize().x);

@@ -2,6 +2,7 @@
 
 #include "content/GameScene.h"
 #include "content/MainMenuScene.h"
+#include "content/TestCardScene.h"
 #include "engine/World.h"
 
 namespace bulwark::content {
@@ -9,6 +10,7 @@ namespace bulwark::content {
 void RegisterScenes(engine::World& world) {
     world.RegisterScene(kMainMenuScene, BuildMainMenu);
     world.RegisterScene(kGameScene, BuildGameScene);
+    world.RegisterScene(kTestCardScene, BuildTestCardScene);
 }
 
 std::string_view FirstScene() { return kMainMenuScene; }

@@ -15,8 +15,9 @@ struct ExecResult {
     std::string output;
 };
 
-ExecResult Exec(const std::string& args) {
-    const std::string cmd = std::string(BULWARK_EXE) + " " + args + " 2>&1";
+ExecResult Exec(const std::string& args, const std::string& workDir = {}) {
+    std::string cmd = std::string(BULWARK_EXE) + " " + args + " 2>&1";
+    if (!workDir.empty()) cmd = "cd '" + workDir + "' && " + cmd;
     ExecResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -81,5 +82,59 @@ TEST(CommandLine, WindowedRunOpensAWindowWhenADisplayExists) {
     const ExecResult r = Exec("--frames 30 --mute --data-dir " + dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
+    const std::string dir = TempDir("flow");
+    const std::string script = dir + "/flow.txt";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("wait-scene MainMenu\n"
+                   "wait 30\n"
+                   "tap-ui UpdateNoticeCloseButton\n"
+                   "wait 30\n"
+                   "tap-ui PlayButton\n"
+                   "wait-scene Game 600\n"
+                   "play-until-gameover\n"
+                   "expect-scene Game\n"
+                   "wait 120\n"
+                   "screenshot over-1.png\n"
+                   "tap-ui RestartButton\n"
+                   "wait 5\n"
+                   "wait-scene Game 600\n"
+                   "play-until-gameover\n"
+                   "expect-scene Game\n"
+                   "wait 120\n"
+                   "screenshot over-2.png\n"
+                   "tap-ui ScoreMenuButton\n"
+                   "wait 5\n"
+                   "wait-scene MainMenu 600\n"
+                   "wait 30\n"
+                   "tap-ui QuitButton\n"
+                   "wait 600\n"
+                   "expect-scene never-reached\n",
+                   f);
+        std::fclose(f);
+    }
+    const ExecResult r = Exec("--seed 5 --data-dir " + dir + " --script " + script, dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    // Both games reached their end, and the quit button (not the script) ended the run.
+    EXPECT_TRUE(std::filesystem::exists(dir + "/over-1.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir + "/over-2.png"));
+    EXPECT_EQ(r.output.find("never-reached"), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, AutoplayPrintsALinePerGameAndTheSameSeedGivesTheSameLines) {
+    const std::string dir = TempDir("autoplay");
+    const ExecResult a = Exec("--headless --autoplay --games 2 --seed 11 --data-dir " + dir + "/a");
+    const ExecResult b = Exec("--headless --autoplay --games 2 --seed 11 --data-dir " + dir + "/b");
+    ASSERT_EQ(a.status, 0) << a.output;
+    EXPECT_EQ(a.output, b.output);
+    EXPECT_NE(a.output.find("game 1: score "), std::string::npos) << a.output;
+    EXPECT_NE(a.output.find("game 2: score "), std::string::npos) << a.output;
+    EXPECT_NE(a.output.find("autoplay: 2 games, mean score "), std::string::npos) << a.output;
     std::filesystem::remove_all(dir);
 }

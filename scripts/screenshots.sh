@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Makes the reference screenshots, headless, into DIR (default: screenshots/):
+# the test card, the main menu (with and without the update notice), a game in
+# progress, a game over with its score panel, and the escape panel.
+# Run scripts/play.sh once first (it installs and builds).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-screenshots}" && cd "${1:-screenshots}" && pwd)"
+game="$root/build/release/bulwark"
+[ -x "$game" ] || { echo "screenshots: build first with scripts/play.sh --help" >&2; exit 1; }
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+cd "$out"
+"$game" --headless --data-dir "$data/card" --scene TestCard --frames 30 --screenshot testcard.png
+for shot in menu game-in-progress game-over escape-panel; do
+    scene=Game
+    [ "$shot" = menu ] && scene=MainMenu
+    "$game" --data-dir "$data/$shot" --seed 3 --scene "$scene" --script "$root/scripts/shots/$shot.txt" 2>/dev/null
+done
+ls "$out"
