@@ -171,7 +171,21 @@ struct ComponentWorld {
     CompositeCollider2D* composite = nullptr;
 
     explicit ComponentWorld(const Scene& s) {
+        // As in the game, the field and its merged shape exist before a volley leaves.
+        // (Box2D looks for an existing contact along the contact list of the pair's body
+        // with the newer proxy; when that is the field, with a contact per nearby ball,
+        // each pair check walks hundreds of contacts.)
+        {
+            World::BuildScope scope(*world);
+            BuildField(s);
+        }
+        system = &PhysicsSystem2D::Of(*world);
+        system->SetLayerCollision(1, 1, false);
+        system->FixedStep(*world);
         World::BuildScope scope(*world);
+        BuildBalls(s);
+    }
+    void BuildField(const Scene& s) {
         GameObject& field = world->CreateObject("Field");
         field.SetTag("FieldManager");
         field.AddComponent<Rigidbody2D>().bodyType = RigidbodyType2D::Static;
@@ -182,6 +196,8 @@ struct ComponentWorld {
             block.transform().SetLocalPosition(Vec3(b.center, 0.0f));
             block.AddComponent<BoxCollider2D>().usedByComposite = true;
         }
+    }
+    void BuildBalls(const Scene& s) {
         for (std::size_t i = 0; i < s.ballStarts.size(); ++i) {
             GameObject& ball = world->CreateObject("Ball");
             ball.transform().SetPosition(Vec3(s.ballStarts[i], 0.0f));
@@ -194,8 +210,6 @@ struct ComponentWorld {
             c.radius = kRadius;
             c.sharedMaterial = {0.0f, 1.0f, 0.0f};
         }
-        system = &PhysicsSystem2D::Of(*world);
-        system->SetLayerCollision(1, 1, false);
     }
     void Step() { system->FixedStep(*world); }
 };
