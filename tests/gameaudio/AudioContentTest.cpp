@@ -59,19 +59,7 @@ protected:
         for (const char* key : {"SoundOn", "MusicOn", "Update_Topic"}) PreferenceStore::Shared().DeleteKey(key);
     }
     // Press and release over the centre of a widget, through the UI system.
-    void Tap(const char* name) {
-        GameObject* o = t.world.Find(name);
-        ASSERT_NE(o, nullptr) << name;
-        const RectF r = o->GetComponent<RectTransform>()->ScreenRect();
-        Input& in = t.world.input();
-        in.BeginFrame();
-        in.SetPointerPosition({r.x + r.w / 2, r.y + r.h / 2});
-        in.PressPointer();
-        t.world.Frame(t.frameTime);
-        in.BeginFrame();
-        in.ReleasePointer();
-        t.world.Frame(t.frameTime);
-    }
+    void Tap(const char* name) { ASSERT_TRUE(t.TapWidget(name)) << "no widget " << name; }
     static bool Contains(const std::vector<std::shared_ptr<AudioClip>>& clips, const AudioClip* clip) {
         return std::any_of(clips.begin(), clips.end(), [&](const auto& c) { return c.get() == clip; });
     }

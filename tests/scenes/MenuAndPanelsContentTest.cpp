@@ -47,19 +47,7 @@ protected:
     static PreferenceStore& Store() { return PreferenceStore::Shared(); }
 
     // Taps the centre of an active widget: press in one frame, release in the next.
-    void Tap(const char* name) {
-        GameObject* o = t.world.Find(name);
-        ASSERT_NE(o, nullptr) << name;
-        const RectF r = o->GetComponent<RectTransform>()->ScreenRect();
-        Input& in = t.world.input();
-        in.BeginFrame();
-        in.SetPointerPosition({r.x + r.w / 2, r.y + r.h / 2});
-        in.PressPointer();
-        t.world.Frame(t.frameTime);
-        in.BeginFrame();
-        in.ReleasePointer();
-        t.world.Frame(t.frameTime);
-    }
+    void Tap(const char* name) { ASSERT_TRUE(t.TapWidget(name)) << "no widget " << name; }
     void HoldEscape(int frames) {
         for (int i = 0; i < frames; ++i) {
             t.world.input().BeginFrame();
