@@ -23,15 +23,6 @@ float AngleZ(const Quat& q) {
 
 Vec2 XY(Vec3 v) { return {v.x, v.y}; }
 
-BodyType ToBodyType(RigidbodyType2D t) {
-    switch (t) {
-    case RigidbodyType2D::Kinematic: return BodyType::Kinematic;
-    case RigidbodyType2D::Static: return BodyType::Static;
-    case RigidbodyType2D::Dynamic: break;
-    }
-    return BodyType::Dynamic;
-}
-
 template <class T> void EraseOne(std::vector<T*>& v, const T* p) {
     auto it = std::find(v.begin(), v.end(), p);
     if (it != v.end()) v.erase(it);

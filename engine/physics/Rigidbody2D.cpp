@@ -9,17 +9,6 @@
 
 namespace bulwark::engine {
 
-namespace {
-BodyType ToBodyType(RigidbodyType2D t) {
-    switch (t) {
-    case RigidbodyType2D::Kinematic: return BodyType::Kinematic;
-    case RigidbodyType2D::Static: return BodyType::Static;
-    case RigidbodyType2D::Dynamic: break;
-    }
-    return BodyType::Dynamic;
-}
-} // namespace
-
 void Rigidbody2D::OnEnable() { PhysicsSystem2D::Of(world()).BodyEnabled(*this); }
 
 void Rigidbody2D::OnDisable() {

@@ -15,6 +15,15 @@ namespace bulwark::engine {
 class PhysicsSystem2D;
 
 enum class RigidbodyType2D { Dynamic, Kinematic, Static };
+
+constexpr BodyType ToBodyType(RigidbodyType2D t) {
+    switch (t) {
+    case RigidbodyType2D::Kinematic: return BodyType::Kinematic;
+    case RigidbodyType2D::Static: return BodyType::Static;
+    case RigidbodyType2D::Dynamic: break;
+    }
+    return BodyType::Dynamic;
+}
 enum class ForceMode2D {
     Force,   // newtons, applied over the next step
     Impulse, // instantaneous change of momentum
