@@ -32,7 +32,12 @@ constexpr const char* kSchema =
     "COMMIT;";
 static_assert(kApplicationId == 1115122512 && kSchemaVersion == 1, "keep kSchema in step");
 
-std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
+std::string Quoted(std::string_view key) {
+    std::string q;
+    q.reserve(key.size() + 2);
+    q.append(1, '\'').append(key).append(1, '\'');
+    return q;
+}
 
 std::string ErrorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 
