@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <vector>
 
 namespace bulwark::engine {
@@ -325,6 +326,9 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice(bool loopback, int sampleRate, std
         }
         attrs = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT};
     } else {
+        // The library's own error lines repeat what the line below says; ALSOFT_LOGLEVEL set
+        // by the user still wins. Read once, at the library's first call.
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
         device = alcOpenDevice(nullptr);
         if (!device) {
             failure = "the default output device did not open";
