@@ -170,31 +170,21 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
     return true;
 }
 
-void RoutineScheduler::ResumeFrame(long frame) {
-    frame_ = frame;
-    ++depth_;
-    // Routines started during this pass wait for the next frame (lastFrame == frame_).
-    const std::size_t n = order_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint32_t index = order_[i];
-        Entry& e = entries_[index];
-        if (!e.gen || e.dead || e.running || e.lastFrame == frame_) continue;
-        if (!Ready(e, false)) continue;
-        Step(index);
-    }
-    --depth_;
-    if (needsSweep_) Sweep();
-}
+void RoutineScheduler::ResumeFrame(long frame) { Resume(frame, false); }
 
-void RoutineScheduler::ResumeEndOfFrame(long frame) {
+void RoutineScheduler::ResumeEndOfFrame(long frame) { Resume(frame, true); }
+
+void RoutineScheduler::Resume(long frame, bool endOfFrame) {
     frame_ = frame;
     ++depth_;
+    // Routines started during the per-frame pass wait for the next frame (lastFrame ==
+    // frame_); at the end of the frame only the end-of-frame waits are due.
     const std::size_t n = order_.size();
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t index = order_[i];
         Entry& e = entries_[index];
-        if (!e.gen || e.dead || e.running) continue;
-        if (!Ready(e, true)) continue;
+        if (!e.gen || e.dead || e.running || (!endOfFrame && e.lastFrame == frame_)) continue;
+        if (!Ready(e, endOfFrame)) continue;
         Step(index);
     }
     --depth_;

@@ -126,6 +126,7 @@ private:
     };
     void Step(std::uint32_t index);
     bool Ready(const Entry& e, bool endOfFrame) const;
+    void Resume(long frame, bool endOfFrame);
     void Release(std::uint32_t index);
     void Sweep();
 
