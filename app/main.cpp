@@ -15,6 +15,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "platform/AlsaQuiet.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char** argv) {
     if (opt.mute) audio = engine::AudioMode::None;
     else if (opt.headless) audio = engine::AudioMode::Loopback;
 
+    if (audio == engine::AudioMode::Device) platform::QuietAlsaErrors();
     int exitCode = 0;
     {
         engine::World world;
