@@ -244,6 +244,7 @@ void BM_Step_Components(benchmark::State& state) {
     ComponentWorld w(s);
     for (int i = 0; i < kWarmUp; ++i) w.Step();
     for (auto _ : state) w.Step();
+    state.counters["bodies"] = double(w.system->physics().BodyCount());
     SetLabel(state);
 }
 
