@@ -6,7 +6,11 @@
 // hold it), balls per volley (0: the game's own count, starting at 5; otherwise that many,
 // one per frame, so they are all in flight together). Counters: frames per game, mean µs
 // per frame over the game and over the frames in which balls fly, and the mean and
-// highest number of balls in flight.
+// highest number of balls in flight, and simulated (scaled) game seconds per wall second.
+// Scale 0 leaves the game's own speed-up in charge, as a player's game would run.
+//
+// BM_WorstFrame: a whole drawn frame at the worst load. BM_AutoplayMemory: resident
+// memory over 100 autoplayed games.
 #include "content/AutoPlayer.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
@@ -17,6 +21,7 @@
 #include "engine/World.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
+#include "game/FieldPosition.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
 #include "game/TimeManager.h"
@@ -26,6 +31,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <memory>
 
 using namespace bulwark;
@@ -45,7 +53,10 @@ struct Rig {
         engine::Log::SetQuiet(true);
         engine::PreferenceStore::Shared().DeleteAll();
         engine::Random::Seed(42);
-        content::GameSounds::Get();  // made once, outside the timing
+        // Made once, outside the timing; the music too, so its worker thread is idle.
+        const content::GameSounds& sounds = content::GameSounds::Get();
+        for (const auto* list : {&sounds.menuTracks, &sounds.gameTracks})
+            for (const auto& clip : *list) clip->Prepare();
         if (drawn) backend = platform::SdlRenderBackend::CreateHeadless({540, 960});
         content::InstallSystems(world, backend.get(), engine::AudioMode::None);
         content::RegisterScenes(world);
@@ -57,6 +68,7 @@ struct Rig {
         GameStateManager* gsm = GameStateManager::Instance.Get();
         if (!gsm || tuned.Get() == gsm) return;
         tuned = engine::Ref<GameStateManager>(gsm);
+        if (scale <= 0) return;
         gsm->normalTimeScale = scale;
         gsm->maxTimeScale = scale;
         if (auto* tm = world.FindObjectOfType<TimeManager>()) {
@@ -85,9 +97,10 @@ void RunGames(benchmark::State& st, bool drawn) {
     Rig rig(static_cast<float>(st.range(0)), static_cast<int>(st.range(1)), drawn);
     long frames = 0, flightFrames = 0, ballFrames = 0;
     int maxBalls = 0;
-    double seconds = 0, flightSeconds = 0;
+    double seconds = 0, flightSeconds = 0, gameSeconds = 0;
     using Clock = std::chrono::steady_clock;
     for (auto _ : st) {
+        const double gameStart = rig.world.time().timeExact();
         const int target = rig.player.GamesPlayed() + 1;
         while (rig.player.GamesPlayed() < target && !rig.player.Stuck()) {
             const auto t0 = Clock::now();
@@ -105,6 +118,7 @@ void RunGames(benchmark::State& st, bool drawn) {
                 maxBalls = std::max(maxBalls, n);
             }
         }
+        gameSeconds += rig.world.time().timeExact() - gameStart;
         if (rig.player.Stuck()) st.SkipWithError("a game or a volley ran into the autoplayer's frame cap");
     }
     const double games = static_cast<double>(st.iterations());
@@ -113,6 +127,7 @@ void RunGames(benchmark::State& st, bool drawn) {
     st.counters["us/flight_frame"] = flightFrames ? flightSeconds * 1e6 / static_cast<double>(flightFrames) : 0;
     st.counters["balls_in_flight"] = flightFrames ? static_cast<double>(ballFrames) / static_cast<double>(flightFrames) : 0;
     st.counters["max_balls"] = maxBalls;
+    st.counters["game_s/wall_s"] = seconds > 0 ? gameSeconds / seconds : 0;
 }
 
 void BM_Game(benchmark::State& st) { RunGames(st, false); }
@@ -148,12 +163,80 @@ void BM_Flight(benchmark::State& st) {
 }
 void BM_GameDrawn(benchmark::State& st) { RunGames(st, true); }
 
+// The heaviest frame the game can meet: every cell outside the save zone holds a block
+// (999 points: none breaks during the run), 50 balls fly at time scale 10, and the
+// frame is drawn.
+void BM_WorstFrame(benchmark::State& st) {
+    constexpr int kBalls = 50;
+    constexpr float kScale = 10;
+    Rig rig(kScale, kBalls, true);
+    for (int i = 0; i < 10; ++i) rig.Frame();
+    FieldManager* field = FieldManager::Instance.Get();
+    Player_Fortress* fortress = Player_Fortress::Instance.Get();
+    GameStateManager* gsm = GameStateManager::Instance.Get();
+    if (!field || !fortress || !gsm) {
+        st.SkipWithError("the Game scene lacks its field, fortress or state machine");
+        return;
+    }
+    for (int x = -field->xBlockCount; x <= field->xBlockCount; ++x)
+        for (int y = -field->yBlockCount; y <= field->yBlockCount; ++y) {
+            FieldPosition* cell = field->GetField(x, y);
+            if (cell && !cell->objectOnField.Get() && !field->PositionInSaveZone(x, y))
+                field->SpawnEnemyOnPosition(x, y);
+        }
+    for (auto& r : field->allBricks)
+        if (auto* b = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) b->SetHealth(999);  // three digits: as wide as a label gets in a real game
+    gsm->maxTimeScale = kScale;
+    rig.world.time().SetTimeScale(kScale);
+    gsm->SetGameState(State::Shooting);
+    fortress->Shoot();
+    for (int i = 0; i < 10 * kBalls + 600 && gsm->CountBalls() < kBalls; ++i) {
+        rig.world.input().BeginFrame();
+        rig.world.Frame(1.0f / 60.0f);
+    }
+    for (auto _ : st) {
+        rig.world.input().BeginFrame();
+        rig.world.Frame(1.0f / 60.0f);
+    }
+    st.counters["balls_in_flight"] = gsm->CountBalls();
+    st.counters["blocks"] = static_cast<double>(field->allBricks.size());
+}
+
+double ResidentMB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// 100 games with the game's own speed-up, undrawn, as `--autoplay --games 100` plays
+// them: resident memory after game 10, 50 and 100, and the process's peak.
+void BM_AutoplayMemory(benchmark::State& st) {
+    for (auto _ : st) {
+        Rig rig(0, 0, false);
+        double at10 = 0, at50 = 0;
+        while (rig.player.GamesPlayed() < 100 && !rig.player.Stuck()) {
+            rig.Frame();
+            if (rig.player.GamesPlayed() == 10 && at10 == 0) at10 = ResidentMB();
+            if (rig.player.GamesPlayed() == 50 && at50 == 0) at50 = ResidentMB();
+        }
+        st.counters["rss_MB@10"] = at10;
+        st.counters["rss_MB@50"] = at50;
+        st.counters["rss_MB@100"] = ResidentMB();
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    st.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 } // namespace
 
 // Time scale 1, the game's cap (10) and the engine's (100); the game's own volleys, then 50
 // and 200 balls at once.
 BENCHMARK(BM_Game)
-    ->ArgsProduct({{1, 10, 100}, {0}})
+    ->ArgsProduct({{0, 1, 10, 100}, {0}})
     ->Args({1, 50})->Args({10, 50})->Args({1, 200})->Args({10, 200})
     ->ArgNames({"scale", "balls"})
     ->Unit(benchmark::kMillisecond)
@@ -163,5 +246,7 @@ BENCHMARK(BM_Flight)
     ->ArgNames({"scale", "balls"})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GameDrawn)->Args({1, 0})->Args({10, 200})->ArgNames({"scale", "balls"})->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_WorstFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AutoplayMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

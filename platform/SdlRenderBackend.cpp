@@ -112,6 +112,7 @@ bool SdlRenderBackend::Init() {
     }
     stamps_ = std::make_unique<ShapeStamps>(renderer_);
     text_ = std::make_unique<TextCache>(renderer_, options_.regularFont, options_.boldFont, options_.textCacheEntries);
+    text_->SetKeepMasks(surface_ != nullptr);
     clips_.reserve(32);
     images_.reserve(64);
     return true;
@@ -386,9 +387,75 @@ void SdlRenderBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelH
         dst.h = entry->height;
     }
     if (dst.w <= 0 || dst.h <= 0) return;
+    if (!entry->mask.empty()) {
+        const SDL_Rect ink{entry->inkX0, entry->inkY0, entry->inkX1 - entry->inkX0, entry->inkY1 - entry->inkY0};
+        if (BlendTextMask(entry->mask.data(), entry->width, entry->height, ink, dst, c)) return;
+    }
     SDL_SetTextureColorMod(entry->texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(entry->texture, c.a);
     SDL_RenderCopy(renderer_, entry->texture, nullptr, &dst);
+}
+
+bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, const SDL_Rect& ink, const SDL_Rect& dst,
+                                     SDL_Color c) {
+    // SDL's software path modulates, scales and blends each text pixel through its
+    // generic blitter; with a label on every block that was most of a headless frame.
+    if (!surface_ || offscreenActive_ || !mask || surface_->format->BytesPerPixel != 4) return false;
+    SDL_RenderFlush(renderer_);  // keep the order of what SDL has queued
+    SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+    if (clips_.size() > offscreenClipBase_) {
+        const ClipRect& clip = clips_.back();
+        const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
+        if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return true;
+    }
+    if (ink.w <= 0 || ink.h <= 0) return true;
+    const float sx = static_cast<float>(w) / static_cast<float>(dst.w);
+    const float sy = static_cast<float>(h) / static_cast<float>(dst.h);
+    // Only the covered part, widened by a pixel for the bilinear taps.
+    const int ix0 = dst.x + static_cast<int>(std::floor(static_cast<float>(ink.x) / sx)) - 1;
+    const int iy0 = dst.y + static_cast<int>(std::floor(static_cast<float>(ink.y) / sy)) - 1;
+    const int ix1 = dst.x + static_cast<int>(std::ceil(static_cast<float>(ink.x + ink.w) / sx)) + 1;
+    const int iy1 = dst.y + static_cast<int>(std::ceil(static_cast<float>(ink.y + ink.h) / sy)) + 1;
+    const SDL_Rect inked{ix0, iy0, ix1 - ix0, iy1 - iy0};
+    SDL_Rect covered, r;
+    if (!SDL_IntersectRect(&dst, &inked, &covered) || !SDL_IntersectRect(&covered, &bounds, &r)) return true;
+    const SDL_PixelFormat& f = *surface_->format;
+    const std::size_t stride = static_cast<std::size_t>(w) + 2;  // the mask's empty border
+    // Bilinear sampling, pixel centres onto pixel centres, in 8-bit fixed point; the border
+    // makes every sample's four taps valid. Per-column taps are worked out once.
+    maskColumns_.resize(static_cast<std::size_t>(r.w));
+    for (int i = 0; i < r.w; ++i) {
+        const float u = (static_cast<float>(r.x + i - dst.x) + 0.5f) * sx - 0.5f;
+        const int x0 = std::clamp(static_cast<int>(std::floor(u)), -1, w - 1);
+        const int fx = std::clamp(static_cast<int>((u - static_cast<float>(x0)) * 256.0f + 0.5f), 0, 256);
+        maskColumns_[static_cast<std::size_t>(i)] = {x0 + 1, fx};
+    }
+    const int alpha = c.a + (c.a >> 7);  // 0..256
+    for (int py = r.y; py < r.y + r.h; ++py) {
+        const float v = (static_cast<float>(py - dst.y) + 0.5f) * sy - 0.5f;
+        const int y0 = std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
+        const int fy = std::clamp(static_cast<int>((v - static_cast<float>(y0)) * 256.0f + 0.5f), 0, 256);
+        const std::uint8_t* top = mask + (static_cast<std::size_t>(y0) + 1) * stride;
+        const std::uint8_t* bottom = top + stride;
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + py * surface_->pitch) + r.x;
+        for (int i = 0; i < r.w; ++i) {
+            const MaskColumn col = maskColumns_[static_cast<std::size_t>(i)];
+            const int t = top[col.index] * (256 - col.weight) + top[col.index + 1] * col.weight;
+            const int b = bottom[col.index] * (256 - col.weight) + bottom[col.index + 1] * col.weight;
+            const int coverage = (t * (256 - fy) + b * fy) >> 16;  // 0..255
+            const int a = (coverage * alpha) >> 8;
+            if (a == 0) continue;
+            const int k = a + (a >> 7);  // 0..256
+            const Uint32 d = row[i];
+            auto mix = [&](Uint32 m, int shift, int src) -> Uint32 {
+                const int dc = static_cast<int>((d & m) >> shift);
+                return static_cast<Uint32>(dc + (((src - dc) * k) >> 8)) << shift;
+            };
+            row[i] = (d & f.Amask) | mix(f.Rmask, f.Rshift, c.r) | mix(f.Gmask, f.Gshift, c.g) |
+                     mix(f.Bmask, f.Bshift, c.b);
+        }
+    }
+    return true;
 }
 
 Vec2 SdlRenderBackend::MeasureText(std::string_view utf8, float pixelHeight, bool bold) {

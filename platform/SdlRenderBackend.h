@@ -85,6 +85,11 @@ private:
     void Submit(bool opaque);
     void DrawStamp(const ShapeStamps::Stamp& stamp, engine::Vec2 centre, SDL_Color color);
     void FillPixelRects(const SDL_Rect* rects, int count, SDL_Color color);
+    // Headless only: blends a text mask straight into the owned surface. False when it
+    // cannot (the caller draws the texture instead).
+    // `ink` is the covered part of the mask (its own pixels).
+    bool BlendTextMask(const std::uint8_t* mask, int width, int height, const SDL_Rect& ink, const SDL_Rect& dst,
+                       SDL_Color color);
     void ApplyClip();
     bool EnsureFrameTarget();
     bool ReadPixels(engine::Image& out, engine::IVec2 size);
@@ -107,6 +112,10 @@ private:
     bool clippedAway_ = false; // the innermost clip is empty
     SdlRenderOptions options_;
     std::unique_ptr<TextCache> text_;
+    struct MaskColumn {
+        int index, weight;
+    };
+    std::vector<MaskColumn> maskColumns_;
     std::unique_ptr<ShapeStamps> stamps_;
     ShapeTessellator shapes_;
     std::vector<ClipRect> clips_;

@@ -94,7 +94,7 @@ TTF_Font* TextCache::FontFor(bool bold, int bucket) {
     return font;
 }
 
-SDL_Texture* TextCache::Rasterise(const std::string& text, int bucket, bool bold, TextAlign align, int& w, int& h) {
+SDL_Texture* TextCache::Rasterise(const std::string& text, int bucket, bool bold, TextAlign align, Entry& out) {
     TTF_Font* font = FontFor(bold, bucket);
     const SDL_Color white{255, 255, 255, 255};
     SDL_Surface* surface = nullptr;
@@ -112,11 +112,35 @@ SDL_Texture* TextCache::Rasterise(const std::string& text, int bucket, bool bold
         return nullptr;
     }
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    w = surface->w;
-    h = surface->h;
+    const int w = out.width = surface->w;
+    const int h = out.height = surface->h;
+    out.mask.clear();
+    out.inkX0 = out.inkY0 = out.inkX1 = out.inkY1 = 0;
+    if (keepMasks_ && texture && surface->format->BytesPerPixel == 4 && !SDL_MUSTLOCK(surface)) {
+        const std::size_t stride = static_cast<std::size_t>(w) + 2;
+        out.mask.assign(stride * (static_cast<std::size_t>(h) + 2), 0);
+        const Uint32 aMask = surface->format->Amask;
+        const int aShift = surface->format->Ashift;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + y * surface->pitch);
+            std::uint8_t* to = &out.mask[(static_cast<std::size_t>(y) + 1) * stride + 1];
+            for (int x = 0; x < w; ++x) {
+                to[x] = static_cast<std::uint8_t>((row[x] & aMask) >> aShift);
+                if (to[x] == 0) continue;
+                if (out.inkX1 == 0) {
+                    out.inkX0 = x, out.inkY0 = y;
+                    out.inkX1 = x + 1, out.inkY1 = y + 1;
+                }
+                out.inkX0 = std::min(out.inkX0, x);
+                out.inkX1 = std::max(out.inkX1, x + 1);
+                out.inkY1 = y + 1;
+            }
+        }
+    }
     SDL_FreeSurface(surface);
     if (!texture) {
         Log::Error("Text: cannot make a " + std::to_string(w) + "x" + std::to_string(h) + " texture: " + SDL_GetError());
+        out.mask.clear();
         return nullptr;
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
@@ -157,7 +181,7 @@ const TextCache::Entry* TextCache::Get(std::string_view utf8, int bucket, bool b
     auto [it, inserted] = map_.emplace(Key{std::string(utf8), bucket, flags}, index);
     Node& node = nodes_[index];
     node.key = &it->first;
-    node.entry.texture = Rasterise(it->first.text, bucket, bold, align, node.entry.width, node.entry.height);
+    node.entry.texture = Rasterise(it->first.text, bucket, bold, align, node.entry);
     PushFront(index);
     return &node.entry;
 }

@@ -25,6 +25,12 @@ public:
     struct Entry {
         SDL_Texture* texture = nullptr; // nullptr: the string could not be rendered
         int width = 0, height = 0;      // pixels at the bucket size
+        // Coverage per pixel with a one-pixel empty border, (width + 2) x (height + 2),
+        // kept only with SetKeepMasks(true).
+        std::vector<std::uint8_t> mask;
+        // The part of the string's box that has any coverage, in its pixels (x0, y0
+        // inclusive, x1, y1 exclusive); empty when nothing is covered.
+        int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
     };
 
     TextCache(SDL_Renderer* renderer, const std::string& regularFontPath, const std::string& boldFontPath,
@@ -49,6 +55,8 @@ public:
     // How many strings were rasterised since creation (cache misses).
     std::uint64_t Rasterisations() const { return rasterisations_; }
     void Clear();
+    // Also keep each string's coverage mask, for a caller that blends text itself.
+    void SetKeepMasks(bool keep) { keepMasks_ = keep; }
 
 private:
     struct Key {
@@ -84,7 +92,7 @@ private:
     };
 
     TTF_Font* FontFor(bool bold, int bucket);
-    SDL_Texture* Rasterise(const std::string& text, int bucket, bool bold, engine::TextAlign align, int& w, int& h);
+    SDL_Texture* Rasterise(const std::string& text, int bucket, bool bold, engine::TextAlign align, Entry& out);
     void Unlink(int i);
     void PushFront(int i);
 
@@ -99,6 +107,7 @@ private:
     std::vector<Node> nodes_;
     int head_ = -1, tail_ = -1;
     std::uint64_t rasterisations_ = 0;
+    bool keepMasks_ = false;
 };
 
 } // namespace bulwark::platform

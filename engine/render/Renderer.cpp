@@ -11,21 +11,10 @@
 
 namespace bulwark::engine {
 
-namespace {
-
-bool DrawsBefore(const RendererComponent* a, const RendererComponent* b) {
-    if (a->sortingLayer != b->sortingLayer) return a->sortingLayer < b->sortingLayer;
-    if (a->orderInLayer != b->orderInLayer) return a->orderInLayer < b->orderInLayer;
-    const float za = a->transform().position().z, zb = b->transform().position().z;
-    if (za != zb) return za > zb;
-    return a->serial() < b->serial();
-}
-
-} // namespace
-
 Renderer::Renderer(RenderBackend* backend) : backend_(backend) {
     registered_.reserve(256);
     order_.reserve(256);
+    sortKeys_.reserve(256);
 }
 
 Renderer::~Renderer() = default;
@@ -69,10 +58,22 @@ void Renderer::BeginFrame(World& world) {
 }
 
 void Renderer::DrawWorld(const ScreenMapping& mapping, std::vector<RendererComponent*>& order) {
-    order.clear();
+    // Keys first: a world position per comparison would walk the hierarchy each time.
+    std::vector<SortKey>& keys = sortKeys_;
+    // Layer, then order in layer, then the farther object first, then creation order.
+    auto drawsBefore = [](const SortKey& a, const SortKey& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.z != b.z) return a.z > b.z;
+        return a.serial < b.serial;
+    };
+    keys.clear();
     for (RendererComponent* r : registered_)
-        if (r->isActiveAndEnabled()) order.push_back(r);
-    std::sort(order.begin(), order.end(), DrawsBefore);
+        if (r->isActiveAndEnabled())
+            keys.push_back({r->sortingLayer, r->orderInLayer, r->transform().position().z, r->serial(), r});
+    std::sort(keys.begin(), keys.end(), drawsBefore);
+    order.clear();
+    for (const SortKey& k : keys) order.push_back(k.renderer);
     for (RendererComponent* r : order) r->Draw(*backend_, mapping);
 }
 

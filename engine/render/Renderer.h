@@ -13,6 +13,7 @@
 #include "engine/Math.h"
 #include "engine/WorldSystem.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,13 @@ private:
     std::vector<RendererComponent*> registered_;
     std::vector<RendererComponent*> order_;
     std::vector<RendererComponent*> offscreenOrder_;
+    struct SortKey {
+        int layer, order;
+        float z;
+        std::uint64_t serial;
+        RendererComponent* renderer;
+    };
+    std::vector<SortKey> sortKeys_;
     Image capture_;
     World* world_ = nullptr;
     bool scanned_ = false;
