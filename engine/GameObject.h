@@ -3,6 +3,7 @@
 // its components. The World owns every GameObject; everything else holds Ref<> handles.
 // Destroy() only marks the object (and its children); it is removed at the end of the
 // frame, and until then it still exists and can be found.
+#include "engine/ComponentCast.h"
 #include "engine/Object.h"
 #include "engine/Transform.h"
 
@@ -53,7 +54,7 @@ public:
     }
     template <class T> T* GetComponent() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentCast<T>(c.get())) return t;
         return nullptr;
     }
     template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
@@ -66,7 +67,7 @@ public:
     template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         if (!includeInactive && !activeInHierarchy()) return;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = ComponentCast<T>(c.get())) out.push_back(t);
         for (auto* child : children_) child->GetComponentsInChildren<T>(out, includeInactive);
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }

@@ -11,6 +11,7 @@
 //
 // Objects created inside a BuildScope (scene builds, Instantiate) wake only when the
 // outermost scope closes, so the builder can set every field before Awake runs.
+#include "engine/ComponentCast.h"
 #include "engine/Component.h"
 #include "engine/EventList.h"
 #include "engine/GameObject.h"
@@ -154,7 +155,7 @@ private:
 template <class T> T* World::FindObjectOfType(bool includeInactive) const {
     for (Component* c : components_) {
         if (!c) continue;
-        auto* t = dynamic_cast<T*>(c);
+        auto* t = ComponentCast<T>(c);
         if (t && (includeInactive || c->gameObject().activeInHierarchy())) return t;
     }
     return nullptr;
@@ -163,7 +164,7 @@ template <class T> T* World::FindObjectOfType(bool includeInactive) const {
 template <class T> void World::FindObjectsOfType(std::vector<T*>& out, bool includeInactive) const {
     for (Component* c : components_) {
         if (!c) continue;
-        auto* t = dynamic_cast<T*>(c);
+        auto* t = ComponentCast<T>(c);
         if (t && (includeInactive || c->gameObject().activeInHierarchy())) out.push_back(t);
     }
 }
@@ -172,7 +173,7 @@ template <class T> int World::CountObjectsOfType(bool includeInactive) const {
     int n = 0;
     for (Component* c : components_) {
         if (!c) continue;
-        if (dynamic_cast<T*>(c) && (includeInactive || c->gameObject().activeInHierarchy())) ++n;
+        if (ComponentCast<T>(c) && (includeInactive || c->gameObject().activeInHierarchy())) ++n;
     }
     return n;
 }

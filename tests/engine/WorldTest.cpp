@@ -134,6 +134,40 @@ TEST_F(WorldTest, FindByTagAndTypeRespectActivity) {
     EXPECT_EQ(t.world.FindWithTag("Border"), nullptr);
 }
 
+struct Shape : Component {};
+struct Square : Shape {};
+struct Round : Shape {};
+struct Unrelated : Component {};
+struct Mixin {
+    virtual ~Mixin() = default;
+    int weight = 0;
+};
+struct Both : Mixin, Shape {};  // Shape is not its first base: casts must adjust the pointer
+
+// Type searches remember per class whether it matches; asking again, and asking for a
+// base and then a derived class, must give the same answers as the first time.
+TEST_F(WorldTest, TypeSearchesFindDerivedClassesEveryTime) {
+    auto& o = t.world.CreateObject("o");
+    Square& square = o.AddComponent<Square>();
+    Round& round = o.AddComponent<Round>();
+    o.AddComponent<Unrelated>();
+    Both& both = t.world.CreateObject("both").AddComponent<Both>();
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<Shape*> shapes;
+        t.world.FindObjectsOfType(shapes);
+        ASSERT_EQ(shapes.size(), 3u) << "pass " << pass;
+        EXPECT_EQ(shapes[0], static_cast<Shape*>(&square));
+        EXPECT_EQ(shapes[1], static_cast<Shape*>(&round));
+        EXPECT_EQ(shapes[2], static_cast<Shape*>(&both));
+        EXPECT_EQ(o.GetComponent<Round>(), &round);
+        EXPECT_EQ(o.GetComponent<Shape>(), static_cast<Shape*>(&square));
+        EXPECT_EQ(t.world.CountObjectsOfType<Unrelated>(), 1);
+        EXPECT_EQ(t.world.CountObjectsOfType<Square>(), 1);
+        EXPECT_EQ(t.world.FindObjectOfType<Both>(), &both);
+        EXPECT_EQ(square.gameObject().GetComponent<Both>(), nullptr);
+    }
+}
+
 TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
     int loads = 0;
     std::string lastLoaded;
