@@ -374,7 +374,9 @@ void SdlRenderBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelH
     const TextCache::Entry* entry = text_->Get(utf8, bucket, bold, align);
     if (!entry || !entry->texture) return;
     const float scale = pixelHeight / static_cast<float>(bucket);
-    const bool unscaled = std::fabs(scale - 1.0f) < 0.01f;
+    // Within half a pixel of the bucket's height the string is drawn as rasterised: a
+    // sharper picture than a resample, and a plain copy on the software path.
+    const bool unscaled = std::fabs(pixelHeight - static_cast<float>(bucket)) <= 0.5f || std::fabs(scale - 1.0f) < 0.01f;
     const float w = entry->width * scale, h = entry->height * scale;
     float x = anchor.x, y = anchor.y;
     if (align == engine::TextAlign::Center) x -= w * 0.5f;
@@ -395,6 +397,17 @@ void SdlRenderBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelH
     SDL_SetTextureAlphaMod(entry->texture, c.a);
     SDL_RenderCopy(renderer_, entry->texture, nullptr, &dst);
 }
+
+namespace {
+// `d` moved toward the colour by k/256 (k 0..256); its alpha is kept.
+Uint32 Blend(Uint32 d, const SDL_PixelFormat& f, SDL_Color c, int k) {
+    auto mix = [&](Uint32 m, int shift, int src) -> Uint32 {
+        const int dc = static_cast<int>((d & m) >> shift);
+        return static_cast<Uint32>(dc + (((src - dc) * k) >> 8)) << shift;
+    };
+    return (d & f.Amask) | mix(f.Rmask, f.Rshift, c.r) | mix(f.Gmask, f.Gshift, c.g) | mix(f.Bmask, f.Bshift, c.b);
+}
+} // namespace
 
 bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, const SDL_Rect& ink, const SDL_Rect& dst,
                                      SDL_Color c) {
@@ -431,28 +444,29 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
         maskColumns_[static_cast<std::size_t>(i)] = {x0 + 1, fx};
     }
     const int alpha = c.a + (c.a >> 7);  // 0..256
+    const bool exact = dst.w == w && dst.h == h;
     for (int py = r.y; py < r.y + r.h; ++py) {
         const float v = (static_cast<float>(py - dst.y) + 0.5f) * sy - 0.5f;
-        const int y0 = std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
+        const int y0 = exact ? py - dst.y - 1 : std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
         const int fy = std::clamp(static_cast<int>((v - static_cast<float>(y0)) * 256.0f + 0.5f), 0, 256);
         const std::uint8_t* top = mask + (static_cast<std::size_t>(y0) + 1) * stride;
         const std::uint8_t* bottom = top + stride;
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + py * surface_->pitch) + r.x;
+        const std::uint8_t* exactRow = exact ? top + stride + 1 + (r.x - dst.x) : nullptr;
         for (int i = 0; i < r.w; ++i) {
+            if (exact) {
+                const int a = (exactRow[i] * alpha) >> 8;
+                if (a == 0) continue;
+                row[i] = Blend(row[i], f, c, a + (a >> 7));
+                continue;
+            }
             const MaskColumn col = maskColumns_[static_cast<std::size_t>(i)];
             const int t = top[col.index] * (256 - col.weight) + top[col.index + 1] * col.weight;
             const int b = bottom[col.index] * (256 - col.weight) + bottom[col.index + 1] * col.weight;
             const int coverage = (t * (256 - fy) + b * fy) >> 16;  // 0..255
             const int a = (coverage * alpha) >> 8;
             if (a == 0) continue;
-            const int k = a + (a >> 7);  // 0..256
-            const Uint32 d = row[i];
-            auto mix = [&](Uint32 m, int shift, int src) -> Uint32 {
-                const int dc = static_cast<int>((d & m) >> shift);
-                return static_cast<Uint32>(dc + (((src - dc) * k) >> 8)) << shift;
-            };
-            row[i] = (d & f.Amask) | mix(f.Rmask, f.Rshift, c.r) | mix(f.Gmask, f.Gshift, c.g) |
-                     mix(f.Bmask, f.Bshift, c.b);
+            row[i] = Blend(row[i], f, c, a + (a >> 7));
         }
     }
     return true;
