@@ -399,13 +399,13 @@ void SdlRenderBackend::DrawText(std::string_view utf8, Vec2 anchor, float pixelH
 }
 
 namespace {
-// `d` moved toward the colour by k/256 (k 0..256); its alpha is kept.
-Uint32 Blend(Uint32 d, const SDL_PixelFormat& f, SDL_Color c, int k) {
-    auto mix = [&](Uint32 m, int shift, int src) -> Uint32 {
-        const int dc = static_cast<int>((d & m) >> shift);
+// An ARGB8888 pixel moved toward the colour by k/256 (k 0..256); its alpha is kept.
+[[gnu::always_inline]] inline Uint32 Blend(Uint32 d, SDL_Color c, int k) {
+    auto mix = [&](int shift, int src) -> Uint32 {
+        const int dc = static_cast<int>((d >> shift) & 0xFFu);
         return static_cast<Uint32>(dc + (((src - dc) * k) >> 8)) << shift;
     };
-    return (d & f.Amask) | mix(f.Rmask, f.Rshift, c.r) | mix(f.Gmask, f.Gshift, c.g) | mix(f.Bmask, f.Bshift, c.b);
+    return (d & 0xFF000000u) | mix(16, c.r) | mix(8, c.g) | mix(0, c.b);
 }
 } // namespace
 
@@ -413,7 +413,7 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
                                      SDL_Color c) {
     // SDL's software path modulates, scales and blends each text pixel through its
     // generic blitter; with a label on every block that was most of a headless frame.
-    if (!surface_ || offscreenActive_ || !mask || surface_->format->BytesPerPixel != 4) return false;
+    if (!surface_ || offscreenActive_ || !mask || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
     SDL_RenderFlush(renderer_);  // keep the order of what SDL has queued
     SDL_Rect bounds{0, 0, surface_->w, surface_->h};
     if (clips_.size() > offscreenClipBase_) {
@@ -432,19 +432,18 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
     const SDL_Rect inked{ix0, iy0, ix1 - ix0, iy1 - iy0};
     SDL_Rect covered, r;
     if (!SDL_IntersectRect(&dst, &inked, &covered) || !SDL_IntersectRect(&covered, &bounds, &r)) return true;
-    const SDL_PixelFormat& f = *surface_->format;
     const std::size_t stride = static_cast<std::size_t>(w) + 2;  // the mask's empty border
     // Bilinear sampling, pixel centres onto pixel centres, in 8-bit fixed point; the border
     // makes every sample's four taps valid. Per-column taps are worked out once.
-    maskColumns_.resize(static_cast<std::size_t>(r.w));
-    for (int i = 0; i < r.w; ++i) {
+    const bool exact = dst.w == w && dst.h == h;
+    maskColumns_.resize(exact ? 0 : static_cast<std::size_t>(r.w));
+    for (int i = 0; i < (exact ? 0 : r.w); ++i) {
         const float u = (static_cast<float>(r.x + i - dst.x) + 0.5f) * sx - 0.5f;
         const int x0 = std::clamp(static_cast<int>(std::floor(u)), -1, w - 1);
         const int fx = std::clamp(static_cast<int>((u - static_cast<float>(x0)) * 256.0f + 0.5f), 0, 256);
         maskColumns_[static_cast<std::size_t>(i)] = {x0 + 1, fx};
     }
     const int alpha = c.a + (c.a >> 7);  // 0..256
-    const bool exact = dst.w == w && dst.h == h;
     for (int py = r.y; py < r.y + r.h; ++py) {
         const float v = (static_cast<float>(py - dst.y) + 0.5f) * sy - 0.5f;
         const int y0 = exact ? py - dst.y - 1 : std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
@@ -457,7 +456,7 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
             if (exact) {
                 const int a = (exactRow[i] * alpha) >> 8;
                 if (a == 0) continue;
-                row[i] = Blend(row[i], f, c, a + (a >> 7));
+                row[i] = Blend(row[i], c, a + (a >> 7));
                 continue;
             }
             const MaskColumn col = maskColumns_[static_cast<std::size_t>(i)];
@@ -466,7 +465,7 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
             const int coverage = (t * (256 - fy) + b * fy) >> 16;  // 0..255
             const int a = (coverage * alpha) >> 8;
             if (a == 0) continue;
-            row[i] = Blend(row[i], f, c, a + (a >> 7));
+            row[i] = Blend(row[i], c, a + (a >> 7));
         }
     }
     return true;
