@@ -174,6 +174,35 @@ TEST_F(HeadlessBackend, TextIsDrawnInsideItsMeasuredBoxInItsColour) {
     EXPECT_EQ(wrongColour, 0);
 }
 
+// Headless text is blended by the backend itself: it must keep the drawing order with
+// SDL's queued shapes, stay inside the clip and keep its colour, resampled or not.
+TEST_F(HeadlessBackend, TextKeepsDrawingOrderClipAndColourAtAnySize) {
+    for (float size : {40.0f, 43.0f, 17.3f}) {
+        const Vec2 box = backend->MeasureText("8888", size, true);
+        backend->BeginFrame({0, 0, 0});
+        backend->FillRect({0, 0, 270, 960}, {0, 0, 1, 0.5f});  // translucent: queued in SDL, under the text
+        backend->PushClip({0, 0, 270, 960});
+        backend->DrawText("8888", {270, 480}, size, kYellow, TextAlign::Center, TextVAlign::Middle, true);
+        backend->PopClip();
+        backend->FillRect({0, 400, 540, 20}, kGreen);  // over the text
+        backend->EndFrame();
+        const Image frame = Frame();
+        int yellowLeft = 0, inkRight = 0;
+        for (int y = static_cast<int>(480 - box.y / 2) - 2; y < static_cast<int>(480 + box.y / 2) + 2; ++y)
+            for (int x = 0; x < frame.Width(); ++x) {
+                const Rgba8 p = frame.PixelAt(x, y);
+                if (y >= 400 && y < 420) {
+                    EXPECT_TRUE(Near(p, kGreen)) << size << " at " << x << "," << y;
+                    continue;
+                }
+                if (x >= 270 && (p.r > 8 || p.g > 8)) ++inkRight;
+                if (x < 270 && p.r > 240 && p.g > 200 && p.b < 40) ++yellowLeft;
+            }
+        EXPECT_GT(yellowLeft, size > 20 ? 100 : 20) << size;
+        EXPECT_EQ(inkRight, 0) << size;
+    }
+}
+
 TEST_F(HeadlessBackend, TextAlignmentMovesTheBox) {
     struct Case {
         TextAlign align;
