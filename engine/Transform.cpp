@@ -9,9 +9,44 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+namespace {
+bool IsIdentity(const Quat& q) { return q.w == 1.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f; }
+bool IsOne(const Vec3& s) { return s.x == 1.0f && s.y == 1.0f && s.z == 1.0f; }
+} // namespace
+
+// World position, rotation and (lossy) scale in one walk down from the root: each level
+// places its local position with the rotation and scale gathered above it. Deep chains
+// are rare; past kMaxDepth levels the rest is folded in by recursion.
+void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
+    constexpr int kMaxDepth = 32;
+    const Transform* chain[kMaxDepth];
+    int n = 0;
+    const Transform* t = this;
+    for (; t && n < kMaxDepth; t = t->parent()) chain[n++] = t;
+    if (t) {
+        t->World(position, rotation, scale);  // deeper than kMaxDepth: the rest above
+    } else {
+        position = {0, 0, 0};
+        rotation = Quat(1, 0, 0, 0);
+        scale = {1, 1, 1};
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const Transform& c = *chain[i];
+        Vec3 offset = c.localPosition_;
+        if (!IsOne(scale)) offset = scale * offset;
+        if (!IsIdentity(rotation)) offset = rotation * offset;
+        position += offset;
+        if (!IsIdentity(c.localRotation_)) rotation = rotation * c.localRotation_;
+        if (!IsOne(c.localScale_)) scale = scale * c.localScale_;
+    }
+}
+
 Vec3 Transform::position() const {
-    const Transform* p = parent();
-    return p ? p->TransformPoint(localPosition_) : localPosition_;
+    if (!owner_.parent()) return localPosition_;
+    Vec3 p, s;
+    Quat q;
+    World(p, q, s);
+    return p;
 }
 
 Quat Transform::rotation() const {
@@ -24,7 +59,12 @@ Vec3 Transform::lossyScale() const {
     return p ? p->lossyScale() * localScale_ : localScale_;
 }
 
-Vec3 Transform::TransformPoint(Vec3 local) const { return position() + rotation() * (lossyScale() * local); }
+Vec3 Transform::TransformPoint(Vec3 local) const {
+    Vec3 p, s;
+    Quat q;
+    World(p, q, s);
+    return p + q * (s * local);
+}
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {
     const Vec3 s = lossyScale();

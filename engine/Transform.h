@@ -47,6 +47,8 @@ public:
     std::uint32_t Version() const { return version_; }
 
 private:
+    void World(Vec3& position, Quat& rotation, Vec3& scale) const;
+
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
