@@ -111,6 +111,7 @@ bool SdlRenderBackend::Init() {
         shapes_.SetHalfFringe(0.75f);
     }
     stamps_ = std::make_unique<ShapeStamps>(renderer_);
+    stamps_->SetKeepMasks(surface_ != nullptr);
     text_ = std::make_unique<TextCache>(renderer_, options_.regularFont, options_.boldFont, options_.textCacheEntries);
     text_->SetKeepMasks(surface_ != nullptr);
     clips_.reserve(32);
@@ -272,6 +273,7 @@ void SdlRenderBackend::FillPixelRects(const SDL_Rect* rects, int count, SDL_Colo
 
 void SdlRenderBackend::DrawStamp(const ShapeStamps::Stamp& stamp, Vec2 centre, SDL_Color c) {
     const SDL_Rect dst{Edge(centre.x) - stamp.half, Edge(centre.y) - stamp.half, 2 * stamp.half, 2 * stamp.half};
+    if (!stamp.mask.empty() && BlendCoverage(stamp.mask.data(), dst.w, {0, 0, dst.w, dst.h}, dst.x, dst.y, c)) return;
     SDL_SetTextureColorMod(stamp.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(stamp.texture, c.a);
     SDL_RenderCopy(renderer_, stamp.texture, nullptr, &dst);
@@ -309,9 +311,14 @@ void SdlRenderBackend::FillRoundedRect(RectF rect, float radius, Color color) {
     // Corners from the stamp's quadrants; the cross between them as plain rects.
     const SDL_Rect src[4] = {{h - R, h - R, R, R}, {h, h - R, R, R}, {h, h, R, R}, {h - R, h, R, R}};
     const SDL_Rect dst[4] = {{r.x, r.y, R, R}, {x1 - R, r.y, R, R}, {x1 - R, y1 - R, R, R}, {r.x, y1 - R, R, R}};
-    SDL_SetTextureColorMod(stamp->texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(stamp->texture, c.a);
-    for (int k = 0; k < 4; ++k) SDL_RenderCopy(renderer_, stamp->texture, &src[k], &dst[k]);
+    if (stamp->mask.empty() ||
+        !BlendCoverage(stamp->mask.data(), 2 * h, src[0], dst[0].x, dst[0].y, c)) {
+        SDL_SetTextureColorMod(stamp->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(stamp->texture, c.a);
+        for (int k = 0; k < 4; ++k) SDL_RenderCopy(renderer_, stamp->texture, &src[k], &dst[k]);
+    } else {
+        for (int k = 1; k < 4; ++k) BlendCoverage(stamp->mask.data(), 2 * h, src[k], dst[k].x, dst[k].y, c);
+    }
     SDL_Rect cross[3];
     int n = 0;
     if (r.w > 2 * R) {
@@ -408,6 +415,31 @@ namespace {
     return (d & 0xFF000000u) | mix(16, c.r) | mix(8, c.g) | mix(0, c.b);
 }
 } // namespace
+
+bool SdlRenderBackend::BlendCoverage(const std::uint8_t* mask, int stride, SDL_Rect src, int x, int y, SDL_Color c) {
+    if (!surface_ || offscreenActive_ || !mask || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    SDL_RenderFlush(renderer_);
+    SDL_Rect bounds{0, 0, surface_->w, surface_->h};
+    if (clips_.size() > offscreenClipBase_) {
+        const ClipRect& clip = clips_.back();
+        const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
+        if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return true;
+    }
+    const SDL_Rect dst{x, y, src.w, src.h};
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&dst, &bounds, &r)) return true;
+    const int alpha = c.a + (c.a >> 7);  // 0..256
+    for (int py = r.y; py < r.y + r.h; ++py) {
+        const std::uint8_t* from = mask + static_cast<std::size_t>(src.y + py - y) * stride + (src.x + r.x - x);
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + py * surface_->pitch) + r.x;
+        for (int i = 0; i < r.w; ++i) {
+            const int a = (from[i] * alpha) >> 8;
+            if (a == 0) continue;
+            row[i] = Blend(row[i], c, a + (a >> 7));
+        }
+    }
+    return true;
+}
 
 bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, const SDL_Rect& ink, const SDL_Rect& dst,
                                      SDL_Color c) {

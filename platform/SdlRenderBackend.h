@@ -87,6 +87,9 @@ private:
     void FillPixelRects(const SDL_Rect* rects, int count, SDL_Color color);
     // Headless only: blends a text mask straight into the owned surface. False when it
     // cannot (the caller draws the texture instead).
+    // Headless only: blends `src` of a coverage mask (`stride` bytes a row) 1:1 at
+    // (x, y). False when it cannot.
+    bool BlendCoverage(const std::uint8_t* mask, int stride, SDL_Rect src, int x, int y, SDL_Color color);
     // `ink` is the covered part of the mask (its own pixels).
     bool BlendTextMask(const std::uint8_t* mask, int width, int height, const SDL_Rect& ink, const SDL_Rect& dst,
                        SDL_Color color);

@@ -114,7 +114,12 @@ const ShapeStamps::Stamp* ShapeStamps::Get(std::uint64_t key, float inner, float
     }
     SDL_UpdateTexture(texture, nullptr, scratch_.data(), side * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    node.stamp = {texture, half};
+    node.stamp.texture = texture;
+    node.stamp.half = half;
+    if (keepMasks_) {
+        node.stamp.mask.resize(need);
+        for (std::size_t i = 0; i < need; ++i) node.stamp.mask[i] = static_cast<std::uint8_t>(scratch_[i] >> 24);
+    }
     node.pixels = need;
     pixels_ += need;
     return &node.stamp;

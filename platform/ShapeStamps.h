@@ -24,6 +24,8 @@ public:
     struct Stamp {
         SDL_Texture* texture = nullptr;
         int half = 0; // the texture is 2*half square; the centre is at (half, half)
+        // The coverage, 2*half square, kept only with SetKeepMasks(true).
+        std::vector<std::uint8_t> mask;
     };
 
     ShapeStamps(SDL_Renderer* renderer, std::size_t maxEntries = 512, std::size_t maxPixels = std::size_t{8} << 20);
@@ -34,6 +36,9 @@ public:
     // nullptr when the shape is too large, degenerate or the texture failed.
     const Stamp* Disc(float radius);
     const Stamp* Ring(float radius, float thickness);
+
+    // Also keep each stamp's coverage, for a caller that blends it itself.
+    void SetKeepMasks(bool keep) { keepMasks_ = keep; }
 
     std::size_t Count() const { return map_.size(); }
     std::uint64_t Generated() const { return generated_; }
@@ -57,6 +62,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<Uint32> scratch_;
     std::uint64_t clock_ = 0, generated_ = 0;
+    bool keepMasks_ = false;
 };
 
 } // namespace bulwark::platform

@@ -96,7 +96,9 @@ void Renderer::Render(World& world) {
     backend_->BeginFrame(camera->letterbox ? camera->letterboxColor : camera->backgroundColor);
     frameOpen_ = true;
     if (camera->letterbox) {
-        backend_->FillRect(mapping.viewport, camera->backgroundColor);
+        // Bars of the background's own colour need no second fill (a full screen of pixels).
+        if (camera->letterboxColor != camera->backgroundColor || camera->backgroundColor.a < 1.0f)
+            backend_->FillRect(mapping.viewport, camera->backgroundColor);
         backend_->PushClip(mapping.viewport);
     }
     DrawWorld(mapping, order_);
