@@ -434,8 +434,7 @@ bool SdlRenderBackend::BlendCoverage(const std::uint8_t* mask, int stride, SDL_R
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + py * surface_->pitch) + r.x;
         for (int i = 0; i < r.w; ++i) {
             const int a = (from[i] * alpha) >> 8;
-            if (a == 0) continue;
-            row[i] = Blend(row[i], c, a + (a >> 7));
+            if (a != 0) row[i] = Blend(row[i], c, a + (a >> 7));
         }
     }
     return true;
@@ -446,6 +445,12 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
     // SDL's software path modulates, scales and blends each text pixel through its
     // generic blitter; with a label on every block that was most of a headless frame.
     if (!surface_ || offscreenActive_ || !mask || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    if (ink.w <= 0 || ink.h <= 0) return true;
+    const int stride = w + 2;  // the mask's empty border
+    // Unscaled: a plain copy of the inked part.
+    if (dst.w == w && dst.h == h)
+        return BlendCoverage(mask, stride, {ink.x + 1, ink.y + 1, ink.w, ink.h}, dst.x + ink.x, dst.y + ink.y, c);
+
     SDL_RenderFlush(renderer_);  // keep the order of what SDL has queued
     SDL_Rect bounds{0, 0, surface_->w, surface_->h};
     if (clips_.size() > offscreenClipBase_) {
@@ -453,7 +458,6 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
         const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
         if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return true;
     }
-    if (ink.w <= 0 || ink.h <= 0) return true;
     const float sx = static_cast<float>(w) / static_cast<float>(dst.w);
     const float sy = static_cast<float>(h) / static_cast<float>(dst.h);
     // Only the covered part, widened by a pixel for the bilinear taps.
@@ -464,12 +468,10 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
     const SDL_Rect inked{ix0, iy0, ix1 - ix0, iy1 - iy0};
     SDL_Rect covered, r;
     if (!SDL_IntersectRect(&dst, &inked, &covered) || !SDL_IntersectRect(&covered, &bounds, &r)) return true;
-    const std::size_t stride = static_cast<std::size_t>(w) + 2;  // the mask's empty border
     // Bilinear sampling, pixel centres onto pixel centres, in 8-bit fixed point; the border
     // makes every sample's four taps valid. Per-column taps are worked out once.
-    const bool exact = dst.w == w && dst.h == h;
-    maskColumns_.resize(exact ? 0 : static_cast<std::size_t>(r.w));
-    for (int i = 0; i < (exact ? 0 : r.w); ++i) {
+    maskColumns_.resize(static_cast<std::size_t>(r.w));
+    for (int i = 0; i < r.w; ++i) {
         const float u = (static_cast<float>(r.x + i - dst.x) + 0.5f) * sx - 0.5f;
         const int x0 = std::clamp(static_cast<int>(std::floor(u)), -1, w - 1);
         const int fx = std::clamp(static_cast<int>((u - static_cast<float>(x0)) * 256.0f + 0.5f), 0, 256);
@@ -478,26 +480,18 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
     const int alpha = c.a + (c.a >> 7);  // 0..256
     for (int py = r.y; py < r.y + r.h; ++py) {
         const float v = (static_cast<float>(py - dst.y) + 0.5f) * sy - 0.5f;
-        const int y0 = exact ? py - dst.y - 1 : std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
+        const int y0 = std::clamp(static_cast<int>(std::floor(v)), -1, h - 1);
         const int fy = std::clamp(static_cast<int>((v - static_cast<float>(y0)) * 256.0f + 0.5f), 0, 256);
-        const std::uint8_t* top = mask + (static_cast<std::size_t>(y0) + 1) * stride;
+        const std::uint8_t* top = mask + static_cast<std::size_t>(y0 + 1) * static_cast<std::size_t>(stride);
         const std::uint8_t* bottom = top + stride;
         auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface_->pixels) + py * surface_->pitch) + r.x;
-        const std::uint8_t* exactRow = exact ? top + stride + 1 + (r.x - dst.x) : nullptr;
         for (int i = 0; i < r.w; ++i) {
-            if (exact) {
-                const int a = (exactRow[i] * alpha) >> 8;
-                if (a == 0) continue;
-                row[i] = Blend(row[i], c, a + (a >> 7));
-                continue;
-            }
             const MaskColumn col = maskColumns_[static_cast<std::size_t>(i)];
             const int t = top[col.index] * (256 - col.weight) + top[col.index + 1] * col.weight;
             const int b = bottom[col.index] * (256 - col.weight) + bottom[col.index + 1] * col.weight;
             const int coverage = (t * (256 - fy) + b * fy) >> 16;  // 0..255
             const int a = (coverage * alpha) >> 8;
-            if (a == 0) continue;
-            row[i] = Blend(row[i], c, a + (a >> 7));
+            if (a != 0) row[i] = Blend(row[i], c, a + (a >> 7));
         }
     }
     return true;
