@@ -2,6 +2,7 @@
 #include "app/InputScript.h"
 #include "app/Options.h"
 #include "content/AutoPlayer.h"
+#include "content/GameScene.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "engine/Analytics.h"
@@ -141,7 +142,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<content::AutoPlayer> scriptedPlayer;
         hooks.playUntilGameOver = [&world, &scriptedPlayer]() {
             const GameStateManager* gsm = GameStateManager::Instance.Get();
-            if (gsm && world.activeSceneName() == "Game" &&
+            if (gsm && world.activeSceneName() == content::kGameScene &&
                 gsm->currentGameState == GameStateManager::GameState::GameOver) {
                 if (world.input().PointerHeld()) world.input().ReleasePointer();
                 scriptedPlayer.reset();
