@@ -132,74 +132,65 @@ void RunGames(benchmark::State& st, bool drawn) {
 
 void BM_Game(benchmark::State& st) { RunGames(st, false); }
 
-// Steady flight: the border ring of blocks made unbreakable, so a volley of N balls
-// bounces inside the field for ever; one iteration is one frame once all N fly.
-void BM_Flight(benchmark::State& st) {
-    Rig rig(static_cast<float>(st.range(0)), static_cast<int>(st.range(1)), false);
+// Sets up a volley that never ends: every block gets `health` points, the time scale
+// is pinned, and frames run until all `balls` fly. With `fillField` every empty cell
+// outside the save zone gets a block first. False (and the benchmark skipped) when the
+// scene lacks its pieces.
+bool StartSteadyVolley(benchmark::State& st, Rig& rig, int balls, int health, bool fillField) {
     for (int i = 0; i < 10; ++i) rig.Frame();  // the scene settles
     FieldManager* field = FieldManager::Instance.Get();
     Player_Fortress* fortress = Player_Fortress::Instance.Get();
     GameStateManager* gsm = GameStateManager::Instance.Get();
     if (!field || !fortress || !gsm) {
         st.SkipWithError("the Game scene lacks its field, fortress or state machine");
-        return;
+        return false;
     }
+    if (fillField)
+        for (int x = -field->xBlockCount; x <= field->xBlockCount; ++x)
+            for (int y = -field->yBlockCount; y <= field->yBlockCount; ++y) {
+                FieldPosition* cell = field->GetField(x, y);
+                if (cell && !cell->objectOnField.Get() && !field->PositionInSaveZone(x, y))
+                    field->SpawnEnemyOnPosition(x, y);
+            }
     for (auto& r : field->allBricks)
-        if (auto* b = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) b->SetHealth(1 << 30);
+        if (auto* b = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) b->SetHealth(health);
     gsm->maxTimeScale = rig.scale;
     rig.world.time().SetTimeScale(rig.scale);
     gsm->SetGameState(State::Shooting);
     fortress->Shoot();
-    const int n = static_cast<int>(st.range(1));
-    for (int i = 0; i < 10 * n + 600 && gsm->CountBalls() < n; ++i) {
+    for (int i = 0; i < 10 * balls + 600 && gsm->CountBalls() < balls; ++i) {
         rig.world.input().BeginFrame();
         rig.world.Frame(1.0f / 60.0f);
     }
+    return true;
+}
+
+void TimeFrames(benchmark::State& st, Rig& rig) {
     for (auto _ : st) {
         rig.world.input().BeginFrame();
         rig.world.Frame(1.0f / 60.0f);
     }
-    st.counters["balls_in_flight"] = gsm->CountBalls();
+    if (const GameStateManager* gsm = GameStateManager::Instance.Get()) st.counters["balls_in_flight"] = gsm->CountBalls();
+}
+
+// Steady flight: the blocks made unbreakable, so a volley of N balls bounces inside the
+// field for ever; one iteration is one frame once all N fly.
+void BM_Flight(benchmark::State& st) {
+    const int balls = static_cast<int>(st.range(1));
+    Rig rig(static_cast<float>(st.range(0)), balls, false);
+    if (StartSteadyVolley(st, rig, balls, 1 << 30, false)) TimeFrames(st, rig);
 }
 void BM_GameDrawn(benchmark::State& st) { RunGames(st, true); }
 
 // The heaviest frame the game can meet: every cell outside the save zone holds a block
-// (999 points: none breaks during the run), 50 balls fly at time scale 10, and the
-// frame is drawn.
+// (999 points, as wide as a label gets in a real game; none breaks during the run), 50
+// balls fly at time scale 10, and the frame is drawn.
 void BM_WorstFrame(benchmark::State& st) {
-    constexpr int kBalls = 50;
-    constexpr float kScale = 10;
-    Rig rig(kScale, kBalls, true);
-    for (int i = 0; i < 10; ++i) rig.Frame();
-    FieldManager* field = FieldManager::Instance.Get();
-    Player_Fortress* fortress = Player_Fortress::Instance.Get();
-    GameStateManager* gsm = GameStateManager::Instance.Get();
-    if (!field || !fortress || !gsm) {
-        st.SkipWithError("the Game scene lacks its field, fortress or state machine");
-        return;
-    }
-    for (int x = -field->xBlockCount; x <= field->xBlockCount; ++x)
-        for (int y = -field->yBlockCount; y <= field->yBlockCount; ++y) {
-            FieldPosition* cell = field->GetField(x, y);
-            if (cell && !cell->objectOnField.Get() && !field->PositionInSaveZone(x, y))
-                field->SpawnEnemyOnPosition(x, y);
-        }
-    for (auto& r : field->allBricks)
-        if (auto* b = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) b->SetHealth(999);  // three digits: as wide as a label gets in a real game
-    gsm->maxTimeScale = kScale;
-    rig.world.time().SetTimeScale(kScale);
-    gsm->SetGameState(State::Shooting);
-    fortress->Shoot();
-    for (int i = 0; i < 10 * kBalls + 600 && gsm->CountBalls() < kBalls; ++i) {
-        rig.world.input().BeginFrame();
-        rig.world.Frame(1.0f / 60.0f);
-    }
-    for (auto _ : st) {
-        rig.world.input().BeginFrame();
-        rig.world.Frame(1.0f / 60.0f);
-    }
-    st.counters["balls_in_flight"] = gsm->CountBalls();
-    st.counters["blocks"] = static_cast<double>(field->allBricks.size());
+    Rig rig(10, 50, true);
+    if (!StartSteadyVolley(st, rig, 50, 999, true)) return;
+    TimeFrames(st, rig);
+    if (const FieldManager* field = FieldManager::Instance.Get())
+        st.counters["blocks"] = static_cast<double>(field->allBricks.size());
 }
 
 double ResidentMB() {
