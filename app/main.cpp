@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace bulwark;
 using engine::Log;
@@ -162,6 +163,12 @@ int main(int argc, char** argv) {
             float dt = kHeadlessFrame;
             if (window) {
                 if (!window->PollEvents(world.input())) break;  // closing the window quits
+                if (world.applicationPaused()) {
+                    // Out of focus or minimised: the game stands still until it is back.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    last = std::chrono::steady_clock::now();
+                    continue;
+                }
                 const auto now = std::chrono::steady_clock::now();
                 dt = std::chrono::duration<float>(now - last).count();
                 last = now;

@@ -57,6 +57,8 @@ public:
     virtual void SetListenerGain(float gain) = 0;
     // Moves the output on by `frames`; a loopback device writes frames × 2 floats to `out`.
     virtual void Advance(int frames, float* out) = 0;
+    // Holds or resumes all output (the application is paused); voices keep their places.
+    virtual void PauseOutput(bool /*paused*/) {}
 };
 
 namespace detail {

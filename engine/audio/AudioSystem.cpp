@@ -249,4 +249,9 @@ void AudioSystem::OnComponentDestroyed(Component& component) {
         if (voices_[v].owner == source) Release(v);
 }
 
+// A paused application runs no frames; the sound card must not play on meanwhile.
+void AudioSystem::OnApplicationPause(World&, bool paused) {
+    if (device_) device_->PauseOutput(paused);
+}
+
 } // namespace bulwark::engine

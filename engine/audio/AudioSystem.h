@@ -55,6 +55,7 @@ public:
     int voiceCount() const { return static_cast<int>(voices_.size()); }
 
     void EndOfFrame(World&) override;
+    void OnApplicationPause(World&, bool paused) override;
     void OnComponentDestroyed(Component& component) override;
 
 private:

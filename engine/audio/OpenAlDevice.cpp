@@ -195,6 +195,12 @@ public:
         }
     }
 
+    void PauseOutput(bool paused) override {
+        if (loopback_ || alcIsExtensionPresent(device_, "ALC_SOFT_pause_device") != ALC_TRUE) return;
+        const char* name = paused ? "alcDevicePauseSOFT" : "alcDeviceResumeSOFT";
+        if (auto fn = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device_, name))) fn(device_);
+    }
+
     void ReleaseBuffer(unsigned id) {
         Bind();
         const ALuint buffer = id;
