@@ -52,6 +52,21 @@ namespace {
 
 constexpr float kCaptionSize = 64;
 
+// The how-to-play line of a frozen field: gone once the scene's TimeManager has seen
+// the first input.
+class StartHint : public engine::Component {
+public:
+    void Update() override {
+        managers_.clear();
+        world().FindObjectsOfType(managers_, true);
+        for (const TimeManager* tm : managers_)
+            if (tm->hasMadeInput) gameObject().SetActive(false);
+    }
+
+private:
+    std::vector<TimeManager*> managers_;
+};
+
 Color ThemeSecondary() { return theme::Default().secondary; }
 
 // Hidden (shrunk to nothing: neither drawn nor hit) -> Open (fades in, the card grows a
@@ -305,7 +320,12 @@ void AddGamePanels(World& world, const GamePanelOptions& options) {
     GameObject& canvas = AddCanvas(world, "PanelsCanvas", 10);
     AddScorePanel(world, canvas);
 
-    if (options.start != StartFlow::ReadyButton) return;
+    if (options.start == StartFlow::FirstTouch) {
+        engine::UIText& hint =
+            AddLabel(world, "StartHint", canvas, "DRAG TO AIM  \u00B7  RELEASE TO FIRE", {0, -850}, 46);
+        hint.gameObject().AddComponent<StartHint>();
+        return;
+    }
     GameObject& ready = AddFullScreen(world, "ReadyButton", canvas).gameObject();
     ready.AddComponent<engine::UIImage>().color = Color(0, 0, 0, 0.35f);
     auto& button = ready.AddComponent<engine::Button>();

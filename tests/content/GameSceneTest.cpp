@@ -104,6 +104,20 @@ TEST_F(GameSceneTest, StartsFrozenInAimingWithTheFieldBorderedAndFramed) {
     EXPECT_FALSE(log.Contains("error"));
 }
 
+TEST_F(GameSceneTest, HowToPlayLineShowsUntilTheFirstTouch) {
+    t.Frames(2);
+    GameObject* hint = t.world.Find("StartHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->activeInHierarchy());
+    engine::Input& in = t.world.input();
+    in.BeginFrame();
+    in.SetPointerPosition({270, 300});
+    in.PressPointer();
+    t.world.Frame(t.frameTime);
+    t.Frames(1);
+    EXPECT_FALSE(hint->activeInHierarchy());
+}
+
 TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
     engine::GameObject& ball = t.world.Instantiate(content::BallPrefab(), {0, 0, 0});
     auto* body = ball.GetComponent<engine::Rigidbody2D>();
