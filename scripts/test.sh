@@ -15,21 +15,22 @@ fi
 run_suite() {
   local dir="$1"; shift
   "$root/scripts/build.sh" "$dir" "$@"
-  "${display[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "${ctest_args[@]}"
+  "${display[@]}" ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${ctest_args[@]}"
 }
 ctest_args=()
 
 echo "== tests"
-run_suite "$root/build/release"
+# Tests on explicitly: scripts/play.sh builds the same folder without them.
+run_suite "$root/build/release" -DBULWARK_TESTS=ON
 echo "== tests with address and undefined-behaviour sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest_args=(-E Windowed)
-run_suite "$root/build/sanitize" -DBULWARK_SANITIZE=ON -DBULWARK_BENCH=OFF
+run_suite "$root/build/sanitize" -DBULWARK_TESTS=ON -DBULWARK_SANITIZE=ON -DBULWARK_BENCH=OFF
 # SDL loads the X11 libraries itself and unloads them at quit, so what they keep past
 # that point shows up as leaks from an unknown module that no suppression can name.
 # The window tests still run with every address and behaviour check, without leak checks.
 echo "== window tests with sanitizers (leak checks off)"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" "${display[@]}" \
-  ctest --test-dir "$root/build/sanitize" --output-on-failure -j "$jobs" -R Windowed
+  ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
