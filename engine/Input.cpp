@@ -6,6 +6,7 @@ namespace bulwark::engine {
 
 void Input::BeginFrame() {
     pointerDown_ = pointerUp_ = false;
+    wheel_ = {0, 0};
     keyDown_.fill(false);
     text_[0] = '\0';
 }

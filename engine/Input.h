@@ -22,6 +22,8 @@ public:
     void PressKey(Key k);
     void ReleaseKey(Key k);
     void AppendText(const char* utf8);
+    // Mouse wheel turned this frame, in notches (x right, y away from the user).
+    void AddWheel(Vec2 notches) { wheel_ += notches; }
 
     Vec2 PointerPosition() const { return pointer_; }
     bool PointerDown() const { return pointerDown_; }   // pressed this frame
@@ -31,12 +33,14 @@ public:
     bool KeyHeld(Key k) const { return keyHeld_[Index(k)]; }
     bool AnyKeyOrButtonHeld() const;
     bool AnyKeyOrButtonDown() const;
+    Vec2 Wheel() const { return wheel_; }
     // Text typed this frame (UTF-8), for input fields.
     const char* TextTyped() const { return text_.data(); }
 
 private:
     static std::size_t Index(Key k) { return static_cast<std::size_t>(k); }
     Vec2 pointer_{0, 0};
+    Vec2 wheel_{0, 0};
     bool pointerDown_ = false, pointerHeld_ = false, pointerUp_ = false;
     std::array<bool, static_cast<std::size_t>(Key::Count)> keyDown_{}, keyHeld_{};
     std::array<char, 64> text_{};

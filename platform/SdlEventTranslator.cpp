@@ -78,6 +78,13 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e, Input&
         else input.ReleasePointer();
         break;
 
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+        input.AddWheel({e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+        break;
+    }
+
     case SDL_FINGERDOWN:
         if (fingerDown_) break;
         fingerDown_ = true;

@@ -82,4 +82,11 @@ void ScrollView::OnDrag(Vec2 pixelDelta) {
     ScrollBy({pixelDelta.x * layout.w / screen.w, -pixelDelta.y * layout.h / screen.h});
 }
 
+void ScrollView::OnScroll(Vec2 notches) {
+    // Turning the wheel toward the user shows what lies below: the content moves up.
+    Vec2 n = notches;
+    if (horizontal && !vertical && n.x == 0) n.x = -n.y;
+    ScrollBy({-n.x * wheelStep, -n.y * wheelStep});
+}
+
 } // namespace bulwark::engine

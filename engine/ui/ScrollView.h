@@ -37,6 +37,10 @@ public:
     bool ClipsChildren() const override { return true; }
     bool HandlesDrag() const override { return true; }
     void OnDrag(Vec2 pixelDelta) override;
+    // A wheel notch moves the content by wheelStep canvas units; with only the
+    // horizontal axis on, the ordinary wheel scrolls sideways.
+    void OnScroll(Vec2 notches) override;
+    float wheelStep = 120.0f;
 
 private:
     Ref<RectTransform> content_;

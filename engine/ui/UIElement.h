@@ -38,6 +38,8 @@ public:
     virtual void OnPointerClick() {}
     virtual bool HandlesDrag() const { return false; }
     virtual void OnDrag(Vec2 /*pixelDelta*/) {}
+    // The mouse wheel over this drag handler, in notches (y away from the user).
+    virtual void OnScroll(Vec2 /*notches*/) {}
 };
 
 } // namespace bulwark::engine

@@ -217,11 +217,20 @@ void UISystem::BeginFrame(World& world) {
         if (!in.PointerHeld() && !in.PointerUp()) CancelPress();
     }
     if (in.PointerUp()) EndPress(p);
+    if (const Vec2 wheel = in.Wheel(); wheel.x != 0 || wheel.y != 0) Scroll(p, wheel);
 
     if (InputField* f = focused_.Get()) {
         if (!f->isActiveAndEnabled()) focused_.Reset();
         else if (f->ProcessTyping(in)) SetFocus(nullptr);
     }
+}
+
+// The wheel goes to the drag handler (a scroll view) under the pointer, if any.
+void UISystem::Scroll(Vec2 point, Vec2 notches) {
+    Raycast(point);
+    if (hits_.empty()) return;
+    consumed_ = true;
+    if (UIElement* handler = FindHandler(hits_[0].object, true)) handler->OnScroll(notches);
 }
 
 void UISystem::BeginPress(Vec2 point) {

@@ -87,6 +87,7 @@ private:
     static UIElement* FindHandler(GameObject* object, bool drag);
 
     void BeginPress(Vec2 point);
+    void Scroll(Vec2 point, Vec2 notches);
     void TrackDrag(Vec2 point);
     void EndPress(Vec2 point);
     void CancelPress();

@@ -88,6 +88,27 @@ TEST_F(Translator, OtherMouseButtonsAreIgnored) {
     EXPECT_FALSE(input.PointerDown());
 }
 
+TEST_F(Translator, WheelNotchesAddUpWithinAFrameAndFlippedWheelsAreTurnedBack) {
+    auto wheel = [](float x, float y, Uint32 direction, Uint32 which = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.which = which;
+        e.wheel.preciseX = x;
+        e.wheel.preciseY = y;
+        e.wheel.direction = direction;
+        return e;
+    };
+    input.BeginFrame();
+    Feed(wheel(0, -1, SDL_MOUSEWHEEL_NORMAL));
+    Feed(wheel(0.5f, -0.5f, SDL_MOUSEWHEEL_NORMAL));
+    Feed(wheel(0, 2, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID));  // a touch's wheel: ignored
+    EXPECT_EQ(input.Wheel(), (Vec2{0.5f, -1.5f}));
+    input.BeginFrame();
+    EXPECT_EQ(input.Wheel(), (Vec2{0, 0}));
+    Feed(wheel(0, 1, SDL_MOUSEWHEEL_FLIPPED));  // natural scrolling
+    EXPECT_EQ(input.Wheel(), (Vec2{0, -1}));
+}
+
 TEST_F(Translator, ATouchArrivesOnlyOnceEvenWithSynthesisedMouseEvents) {
     input.BeginFrame();
     Feed(Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f));

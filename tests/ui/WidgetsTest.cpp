@@ -87,6 +87,28 @@ TEST_F(ScrollViewTest, DraggingScrollsClampedAndTakesThePressFromTheButton) {
     EXPECT_EQ(scroll->normalizedPosition().y, 1);
 }
 
+TEST_F(ScrollViewTest, WheelScrollsTheViewUnderThePointerOnly) {
+    const Vec2 over = Centre(*item);
+    struct Step {
+        Vec2 at, notches;
+        float anchoredY;
+    } steps[] = {
+        {over, {0, 1}, 0},            // toward the top: already there
+        {over, {0, -1}, 120},         // toward the user: the content moves up
+        {over, {0, -2.5f}, 420},      // fine-grained wheels give fractions
+        {{10, 10}, {0, -1}, 420},     // beside the view: nothing
+        {over, {0, -100}, 1200},      // clamped at the bottom end
+    };
+    for (const Step& step : steps) {
+        Frame([&](bulwark::engine::Input& in) {
+            in.SetPointerPosition(step.at);
+            in.AddWheel(step.notches);
+        });
+        EXPECT_NEAR(content->anchoredPosition().y, step.anchoredY, 1e-2) << step.notches.y;
+    }
+    EXPECT_EQ(clicks, 0);
+}
+
 TEST_F(ScrollViewTest, ContentOutsideTheViewportIsNotHit) {
     std::vector<GameObject*> hits;
     const Vec2 lowCentre = Centre(*low);
