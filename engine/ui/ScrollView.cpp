@@ -1,6 +1,7 @@
 #include "engine/ui/ScrollView.h"
 
 #include "engine/GameObject.h"
+#include "engine/Time.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
@@ -54,10 +55,10 @@ void ScrollView::SetNormalizedPosition(Vec2 position) {
     onValueChanged.Invoke(normalizedPosition());
 }
 
-void ScrollView::ScrollBy(Vec2 delta) {
+Vec2 ScrollView::ScrollBy(Vec2 delta) {
     RectTransform* c = content_.Get();
     const RectTransform* v = GetComponent<RectTransform>();
-    if (!c || !v) return;
+    if (!c || !v) return {0, 0};
     const RectF view = v->Rect(), content = c->Rect();
     Vec2 shift{0, 0};
     for (int axis = 0; axis < 2; ++axis) {
@@ -68,9 +69,10 @@ void ScrollView::ScrollBy(Vec2 delta) {
         const float target = std::clamp(a.contentMin + delta[axis], a.viewMin - a.Hidden(), a.viewMin);
         shift[axis] = target - a.contentMin;
     }
-    if (shift.x == 0 && shift.y == 0) return;
+    if (shift.x == 0 && shift.y == 0) return shift;
     c->SetAnchoredPosition(c->anchoredPosition() + shift);
     onValueChanged.Invoke(normalizedPosition());
+    return shift;
 }
 
 void ScrollView::OnDrag(Vec2 pixelDelta) {
@@ -79,7 +81,38 @@ void ScrollView::OnDrag(Vec2 pixelDelta) {
     const RectF layout = v->Rect(), screen = v->ScreenRect();
     if (layout.w <= 0 || layout.h <= 0 || screen.w <= 0 || screen.h <= 0) return;
     // Window pixels (y down) to canvas units (y up).
-    ScrollBy({pixelDelta.x * layout.w / screen.w, -pixelDelta.y * layout.h / screen.h});
+    const Vec2 moved = ScrollBy({pixelDelta.x * layout.w / screen.w, -pixelDelta.y * layout.h / screen.h});
+    const float dt = time().unscaledDeltaTime();
+    // The flick speed: the last few frames of the drag, smoothed.
+    if (dt > 0) velocity_ = velocity_ * 0.5f + (moved / dt) * 0.5f;
+    movedThisFrame_ = true;
+}
+
+void ScrollView::OnDragBegin() {
+    held_ = true;
+    velocity_ = {0, 0};
+}
+
+void ScrollView::OnDragEnd() { held_ = false; }
+
+void ScrollView::Update() {
+    const float dt = time().unscaledDeltaTime();
+    if (held_) {
+        // Held still: no flick left in it.
+        if (!movedThisFrame_) velocity_ *= 0.5f;
+        movedThisFrame_ = false;
+        return;
+    }
+    if (!inertia || (std::fabs(velocity_.x) < 1.0f && std::fabs(velocity_.y) < 1.0f) || dt <= 0) {
+        velocity_ = {0, 0};
+        return;
+    }
+    const Vec2 step = velocity_ * dt;
+    const Vec2 moved = ScrollBy(step);
+    // Stopped by an end: that axis glides no further.
+    for (int axis = 0; axis < 2; ++axis)
+        if (std::fabs(moved[axis]) < std::fabs(step[axis]) * 0.5f) velocity_[axis] = 0;
+    velocity_ *= std::pow(std::clamp(decelerationRate, 0.0f, 1.0f), dt);
 }
 
 void ScrollView::OnScroll(Vec2 notches) {

@@ -30,20 +30,34 @@ public:
 
     Vec2 normalizedPosition() const;
     void SetNormalizedPosition(Vec2 position);
-    // Moves the content by `delta` canvas units (y up) along the enabled axes, clamped.
-    void ScrollBy(Vec2 delta);
+    // Moves the content by `delta` canvas units (y up) along the enabled axes, clamped;
+    // returns how far it moved.
+    Vec2 ScrollBy(Vec2 delta);
+
+    // After a flick the content glides on, its speed falling to decelerationRate of
+    // itself each second (real time); a press stops it.
+    bool inertia = true;
+    float decelerationRate = 0.135f;
 
     bool IsRaycastTarget() const override { return true; }
     bool ClipsChildren() const override { return true; }
     bool HandlesDrag() const override { return true; }
     void OnDrag(Vec2 pixelDelta) override;
+    void OnDragBegin() override;
+    void OnDragEnd() override;
+    void Update() override;
     // A wheel notch moves the content by wheelStep canvas units; with only the
     // horizontal axis on, the ordinary wheel scrolls sideways.
     void OnScroll(Vec2 notches) override;
     float wheelStep = 120.0f;
 
+    Vec2 velocity() const { return velocity_; }
+
 private:
     Ref<RectTransform> content_;
+    Vec2 velocity_{0, 0};  // canvas units per second
+    bool held_ = false;
+    bool movedThisFrame_ = false;
 };
 
 } // namespace bulwark::engine

@@ -38,6 +38,9 @@ public:
     virtual void OnPointerClick() {}
     virtual bool HandlesDrag() const { return false; }
     virtual void OnDrag(Vec2 /*pixelDelta*/) {}
+    // A press landed on this drag handler / that press ended (a drag or not).
+    virtual void OnDragBegin() {}
+    virtual void OnDragEnd() {}
     // The mouse wheel over this drag handler, in notches (y away from the user).
     virtual void OnScroll(Vec2 /*notches*/) {}
 };

@@ -248,6 +248,7 @@ void UISystem::BeginPress(Vec2 point) {
     UIElement* press = top.interactable ? FindHandler(top.object, false) : nullptr;
     pressHandler_ = press;
     dragHandler_ = FindHandler(top.object, true);
+    if (UIElement* drag = dragHandler_.Get()) drag->OnDragBegin();
 
     auto* field = dynamic_cast<InputField*>(press);
     if (field && !field->interactable) field = nullptr;
@@ -281,6 +282,7 @@ void UISystem::EndPress(Vec2 point) {
     pressActive_ = false;
     dragging_ = false;
     pressHandler_.Reset();
+    if (UIElement* drag = dragHandler_.Get()) drag->OnDragEnd();
     dragHandler_.Reset();
     if (!press) return;
     press->OnPointerUp();
@@ -292,6 +294,7 @@ void UISystem::CancelPress() {
     pressActive_ = false;
     dragging_ = false;
     pressHandler_.Reset();
+    if (UIElement* drag = dragHandler_.Get()) drag->OnDragEnd();
     dragHandler_.Reset();
     if (press) press->OnPointerUp();
 }

@@ -109,6 +109,39 @@ TEST_F(ScrollViewTest, WheelScrollsTheViewUnderThePointerOnly) {
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ScrollViewTest, AFlickGlidesOnSlowingDownAndAPressStopsIt) {
+    const Vec2 start = Centre(*item);
+    Press(start);
+    for (int i = 1; i <= 4; ++i) MoveTo(start + Vec2(0, -20.0f * i));  // 20 px a frame
+    Release(start + Vec2(0, -80));
+    const float released = content->anchoredPosition().y;
+    std::vector<float> steps;
+    float last = released;
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        steps.push_back(content->anchoredPosition().y - last);
+        last = content->anchoredPosition().y;
+    }
+    EXPECT_GT(steps.front(), 5.0f) << "it glides on";
+    for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i], steps[i - 1]) << "slowing down, frame " << i;
+    const Vec2 middle = Centre(*scroll->GetComponent<RectTransform>());
+    Press(middle);
+    const float stopped = content->anchoredPosition().y;
+    Release(middle);
+    Frame();
+    EXPECT_EQ(content->anchoredPosition().y, stopped) << "a press stops it";
+
+    // Held still before letting go: no glide.
+    scroll->SetNormalizedPosition({0, 1});
+    Press(start);
+    MoveTo(start + Vec2(0, -60));
+    for (int i = 0; i < 10; ++i) MoveTo(start + Vec2(0, -60));
+    Release(start + Vec2(0, -60));
+    const float held = content->anchoredPosition().y;
+    Frame();
+    EXPECT_NEAR(content->anchoredPosition().y, held, 1.0f);
+}
+
 TEST_F(ScrollViewTest, ContentOutsideTheViewportIsNotHit) {
     std::vector<GameObject*> hits;
     const Vec2 lowCentre = Centre(*low);
