@@ -110,7 +110,7 @@ TEST(CameraRay, PointerRayMeetsTheFieldPlaneUnderThePointer) {
     EXPECT_NEAR(hit.z, 0, 1e-4f);
 }
 
-TEST(PlaneRaycast, ParallelAndBehindRaysMissWithUnitysEnterValues) {
+TEST(PlaneRaycast, ParallelAndBehindRaysMissAndReportTheirEnterDistance) {
     const Plane plane(Vec3(0, 0, 2), Vec3(0, 0, 1)); // z = 1, normal normalised
     EXPECT_EQ(plane.normal, Vec3(0, 0, 1));
     struct Case {
