@@ -17,6 +17,7 @@ namespace bulwark::engine {
 namespace {
 
 float AngleZ(const Quat& q) {
+    if (q.x == 0 && q.y == 0 && q.z == 0) return 0;  // unturned: most objects
     const Vec3 r = q * Vec3(1, 0, 0);
     return std::atan2(r.y, r.x);
 }
@@ -76,8 +77,12 @@ BodyFrame2D PhysicsSystem2D::FrameBetween(const Transform& object, const Transfo
     if (&object == &bodyObject) return f;
     const float bodyAngle = AngleZ(bodyObject.rotation());
     const Vec2 d = XY(object.position()) - XY(bodyObject.position());
-    const float c = std::cos(-bodyAngle), s = std::sin(-bodyAngle);
-    f.origin = Vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+    if (bodyAngle == 0) {
+        f.origin = d;
+    } else {
+        const float c = std::cos(-bodyAngle), s = std::sin(-bodyAngle);
+        f.origin = Vec2(c * d.x - s * d.y, s * d.x + c * d.y);
+    }
     f.angle = AngleZ(object.rotation()) - bodyAngle;
     return f;
 }
