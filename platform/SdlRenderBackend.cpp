@@ -250,12 +250,8 @@ void SdlRenderBackend::FillPixelRects(const SDL_Rect* rects, int count, SDL_Colo
         // after flushing what SDL has queued so the order of drawing is kept.
         SDL_RenderFlush(renderer_);
         const Uint32 value = SDL_MapRGBA(surface_->format, c.r, c.g, c.b, c.a);
-        SDL_Rect bounds{0, 0, surface_->w, surface_->h};
-        if (clips_.size() > offscreenClipBase_) {
-            const ClipRect& clip = clips_.back();
-            const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
-            if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return;
-        }
+        SDL_Rect bounds;
+        if (!DirectBounds(bounds)) return;
         for (int i = 0; i < count; ++i) {
             SDL_Rect r;
             if (!SDL_IntersectRect(&rects[i], &bounds, &r)) continue;
@@ -269,6 +265,14 @@ void SdlRenderBackend::FillPixelRects(const SDL_Rect* rects, int count, SDL_Colo
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_SetRenderDrawBlendMode(renderer_, c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_RenderFillRects(renderer_, rects, count);
+}
+
+bool SdlRenderBackend::DirectBounds(SDL_Rect& bounds) const {
+    bounds = {0, 0, surface_->w, surface_->h};
+    if (clips_.size() <= offscreenClipBase_) return true;
+    const ClipRect& clip = clips_.back();
+    const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
+    return SDL_IntersectRect(&bounds, &clipRect, &bounds) == SDL_TRUE;
 }
 
 void SdlRenderBackend::DrawStamp(const ShapeStamps::Stamp& stamp, Vec2 centre, SDL_Color c) {
@@ -419,12 +423,8 @@ namespace {
 bool SdlRenderBackend::BlendCoverage(const std::uint8_t* mask, int stride, SDL_Rect src, int x, int y, SDL_Color c) {
     if (!surface_ || offscreenActive_ || !mask || surface_->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
     SDL_RenderFlush(renderer_);
-    SDL_Rect bounds{0, 0, surface_->w, surface_->h};
-    if (clips_.size() > offscreenClipBase_) {
-        const ClipRect& clip = clips_.back();
-        const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
-        if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return true;
-    }
+    SDL_Rect bounds;
+    if (!DirectBounds(bounds)) return true;
     const SDL_Rect dst{x, y, src.w, src.h};
     SDL_Rect r;
     if (!SDL_IntersectRect(&dst, &bounds, &r)) return true;
@@ -452,12 +452,8 @@ bool SdlRenderBackend::BlendTextMask(const std::uint8_t* mask, int w, int h, con
         return BlendCoverage(mask, stride, {ink.x + 1, ink.y + 1, ink.w, ink.h}, dst.x + ink.x, dst.y + ink.y, c);
 
     SDL_RenderFlush(renderer_);  // keep the order of what SDL has queued
-    SDL_Rect bounds{0, 0, surface_->w, surface_->h};
-    if (clips_.size() > offscreenClipBase_) {
-        const ClipRect& clip = clips_.back();
-        const SDL_Rect clipRect{clip.x, clip.y, clip.w, clip.h};
-        if (!SDL_IntersectRect(&bounds, &clipRect, &bounds)) return true;
-    }
+    SDL_Rect bounds;
+    if (!DirectBounds(bounds)) return true;
     const float sx = static_cast<float>(w) / static_cast<float>(dst.w);
     const float sy = static_cast<float>(h) / static_cast<float>(dst.h);
     // Only the covered part, widened by a pixel for the bilinear taps.

@@ -85,6 +85,9 @@ private:
     void Submit(bool opaque);
     void DrawStamp(const ShapeStamps::Stamp& stamp, engine::Vec2 centre, SDL_Color color);
     void FillPixelRects(const SDL_Rect* rects, int count, SDL_Color color);
+    // Headless writes straight into the surface: the part of it the current clip
+    // leaves open; false when nothing is.
+    bool DirectBounds(SDL_Rect& bounds) const;
     // Headless only: blends a text mask straight into the owned surface. False when it
     // cannot (the caller draws the texture instead).
     // Headless only: blends `src` of a coverage mask (`stride` bytes a row) 1:1 at
