@@ -21,6 +21,7 @@
 #include "engine/Routine.h"
 #include "engine/Time.h"
 #include "engine/WorldSystem.h"
+#include "engine/services/Services.h"
 
 #include <functional>
 #include <map>
@@ -47,6 +48,9 @@ public:
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     RoutineScheduler& routines() { return routines_; }
+    // Device services (clock, address opener, ...): see engine/services/Services.h.
+    Services& services() { return services_; }
+    const Services& services() const { return services_; }
 
     // --- objects ---
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -133,6 +137,7 @@ private:
     Time time_;
     Input input_;
     RoutineScheduler routines_;
+    Services services_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     std::vector<Component*> pendingStart_;

@@ -154,6 +154,7 @@ void GameStateManager::EndGame() {
     const bool goodTimeToRate = links.isGoodTimeToRateApp && links.isGoodTimeToRateApp();
     const bool rateShown = links.ratePanelAlreadyShown && links.ratePanelAlreadyShown();
     if (!goodTimeToRate && !rateShown && links.showInterstitial) links.showInterstitial();
+    gameOver.Emit();
 }
 
 } // namespace bulwark

@@ -18,6 +18,7 @@
 #include "engine/EventList.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
+#include "engine/Signal.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,6 +70,10 @@ public:
     // runtime
     float currentSpeedTime = 5.0f;
     OnStateChanged onStateChanged;
+    // Told by EndGame after the score panel and the game-over sound: the end-of-game
+    // decisions of later subsystems (the interstitial unless the rate prompt takes the
+    // moment) listen here.
+    engine::Signal<> gameOver;
 
     void SetGameState(GameState state);
     void WaitAndCheckAllBallsGone();

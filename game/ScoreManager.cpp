@@ -73,16 +73,21 @@ void ScoreManager::TryToSetNewHighscore() {
         highscore = score;
         engine::PreferenceStore::Shared().SetInt(kHighscoreKey, score);
         ++currentHighscoreStreak;
-        if (currentHighscoreStreak < highscoreStreakForRatePanel || score < minimumScoreForRatePanel) {
+        newHighscoreStored.Emit(highscore, currentHighscoreStreak);
+        const bool goodTime =
+            currentHighscoreStreak >= highscoreStreakForRatePanel && score >= minimumScoreForRatePanel;
+        if (!goodTime) {
             if (links.setIsBadTimeToRateApp) links.setIsBadTimeToRateApp();
         } else if (links.setIsGoodTimeToRateApp) {
             links.setIsGoodTimeToRateApp();
         }
+        rateTimeMarked.Emit(goodTime);
         for (NewHighscoreText* t : labels) t->ShowNewHighscoreText();
     } else {
         for (NewHighscoreText* t : labels) t->HideNewHighscoreText();
     }
     if (links.isSignedIn && links.reportScore && links.isSignedIn()) links.reportScore(score, leaderboardID);
+    scoreForLeaderboard.Emit(score, leaderboardID);
 }
 
 } // namespace bulwark

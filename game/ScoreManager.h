@@ -6,6 +6,7 @@
 // rate prompt whether the moment is good, switches the new-highscore labels, and
 // reports the score to the leaderboard when the player is signed in.
 #include "engine/Component.h"
+#include "engine/Signal.h"
 #include "engine/EventList.h"
 #include "engine/Object.h"
 
@@ -35,6 +36,15 @@ public:
     static inline Links links;
 
     static inline engine::Ref<ScoreManager> Instance;
+
+    // Announcements, in this order within TryToSetNewHighscore:
+    // a new best was stored (the best, the streak it makes) ...
+    engine::Signal<std::int32_t, std::int32_t> newHighscoreStored;
+    // ... which marks a good (true) or bad (false) time to ask for a rating ...
+    engine::Signal<bool> rateTimeMarked;
+    // ... and at every check the score for the board named leaderboardID; the game
+    // service reports it when the player is signed in.
+    engine::Signal<std::int32_t, const std::string&> scoreForLeaderboard;
 
     // runtime
     std::int32_t score = 0;

@@ -1,6 +1,6 @@
 #include "common/MouseOverUILayerObject.h"
 #include "engine/ui/UIImage.h"
-#include "tests/ui/UIFixture.h"
+#include "tests/engine/ui/UIFixture.h"
 
 #include <gtest/gtest.h>
 

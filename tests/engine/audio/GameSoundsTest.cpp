@@ -5,7 +5,7 @@
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "tests/TestWorld.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/engine/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/gameaudio/GameAudioSupport.h"
+#include "tests/audio/GameAudioSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "tests/ui/RecordingBackend.h"
-#include "tests/ui/UIFixture.h"
+#include "tests/engine/ui/RecordingBackend.h"
+#include "tests/engine/ui/UIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "tests/TestWorld.h"
-#include "tests/audio/AudioTestSupport.h"
+#include "tests/engine/audio/AudioTestSupport.h"
 
 #include <cmath>
 #include <deque>

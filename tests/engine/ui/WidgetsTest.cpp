@@ -3,7 +3,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/UIImage.h"
-#include "tests/ui/UIFixture.h"
+#include "tests/engine/ui/UIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "tests/gameaudio/GameAudioSupport.h"
+#include "tests/audio/GameAudioSupport.h"
 
 #include <gtest/gtest.h>
 

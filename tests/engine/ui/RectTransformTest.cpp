@@ -1,6 +1,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
-#include "tests/ui/UIFixture.h"
+#include "tests/engine/ui/UIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "engine/render/TextLabel.h"
 #include "platform/SdlRenderBackend.h"
 #include "tests/TestWorld.h"
-#include "tests/render/DrawRecorder.h"
+#include "tests/engine/render/DrawRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "tests/ui/UIFixture.h"
+#include "tests/engine/ui/UIFixture.h"
 
 #include <gtest/gtest.h>
 

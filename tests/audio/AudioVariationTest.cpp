@@ -1,6 +1,6 @@
 #include "audio/PitchVariation.h"
 #include "audio/SelectRandomAudioClip.h"
-#include "tests/gameaudio/GameAudioSupport.h"
+#include "tests/audio/GameAudioSupport.h"
 
 #include <gtest/gtest.h>
 

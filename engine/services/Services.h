@@ -1,0 +1,25 @@
+#pragma once
+// The device services that components may ask for, held by the World
+// (World::services()). app/ installs the desktop implementations; a fresh World holds
+// safe defaults (the system clock, an address opener that only records), and the
+// others stay empty until a platform provides them: a component that finds one empty
+// skips the step and logs it, as it would with a missing singleton.
+//
+// Each interface's header states its contract: which thread calls back (always the
+// main thread, from the frame's pump), what a failure looks like, who owns what.
+#include <memory>
+
+namespace bulwark::engine {
+
+class Clock;
+class UrlOpener;
+
+struct Services {
+    Services();
+    ~Services();
+
+    std::shared_ptr<Clock> clock;          // never empty
+    std::shared_ptr<UrlOpener> urlOpener;  // never empty
+};
+
+} // namespace bulwark::engine
