@@ -29,6 +29,11 @@ public:
     float fixedDeltaTime() const { return kFixedStep; }
     long frameCount() const { return frameCount_; }
 
+    // The frame rate the loop paces itself to; 0 or less means the display's refresh.
+    // Read by the frame pacer of the running platform each frame.
+    int targetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
     // Called by the World at the start of a frame; returns the physics steps to take.
     int Advance(float realSeconds);
     void MarkLevelLoad() { levelLoadTime_ = time_; }
@@ -39,6 +44,7 @@ private:
     double time_ = 0, unscaledTime_ = 0, levelLoadTime_ = 0;
     float accumulator_ = 0;
     long frameCount_ = 0;
+    int targetFrameRate_ = 0;
 };
 
 } // namespace bulwark::engine
