@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "ads/SerialDate.h"
+
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -16,7 +18,45 @@ template <class T> bool ParseNumber(std::string_view text, T& out, T min) {
     return true;
 }
 
+bool Digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
+    if (at + n > text.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        out = out * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
 } // namespace
+
+bool ParseMoment(std::string_view t, std::chrono::system_clock::time_point& utc, std::chrono::seconds& offset) {
+    int y, mo, d, h, mi, s;
+    if (!Digits(t, 0, 4, y) || t.size() < 19 || t[4] != '-' || !Digits(t, 5, 2, mo) || t[7] != '-' ||
+        !Digits(t, 8, 2, d) || t[10] != 'T' || !Digits(t, 11, 2, h) || t[13] != ':' || !Digits(t, 14, 2, mi) ||
+        t[16] != ':' || !Digits(t, 17, 2, s))
+        return false;
+    static constexpr int kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1971 || y > 2200 || mo < 1 || mo > 12 || d < 1 || d > kMonthDays[mo - 1] || (mo == 2 && d == 29 && !leap) ||
+        h > 23 || mi > 59 || s > 59)
+        return false;
+    const std::string_view zone = t.substr(19);
+    int offsetSeconds = 0;
+    if (zone != "Z") {
+        int oh, om;
+        if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || !Digits(zone, 1, 2, oh) || zone[3] != ':' ||
+            !Digits(zone, 4, 2, om) || oh > 14 || om > 59)
+            return false;
+        offsetSeconds = (oh * 3600 + om * 60) * (zone[0] == '-' ? -1 : 1);
+    }
+    const std::int64_t localTicks = SerialDate::FromCivil(y, mo, d, h, mi, s);
+    const std::int64_t utcTicks = localTicks - std::int64_t{offsetSeconds} * SerialDate::kTicksPerSecond;
+    utc = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds((utcTicks - SerialDate::kUnixEpochTicks) * 100)));
+    offset = std::chrono::seconds(offsetSeconds);
+    return true;
+}
 
 const char* Usage() {
     return "Usage: bulwark [options]\n"
@@ -39,6 +79,8 @@ const char* Usage() {
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
            "  --mute               no sound output\n"
            "  --dev                development run: enables the developer keys (space, S)\n"
+           "  --now MOMENT         with --dev: the clock starts at MOMENT and runs from there, e.g.\n"
+           "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
            "\n"
            "Controls: drag anywhere to aim, release to fire; Escape (held) opens the menu panel;\n"
            "F11 toggles fullscreen.\n";
@@ -107,6 +149,12 @@ ParseResult Parse(int argc, char** argv) {
         } else if (arg == "--scene") {
             if (!(ok = need(v))) break;
             o.scene = v;
+        } else if (arg == "--now") {
+            if (!(ok = need(v))) break;
+            std::chrono::system_clock::time_point utc;
+            if (!ParseMoment(v, utc, o.nowOffset))
+                r.error = "--now needs a moment like 2026-12-24T12:00:00+01:00, not '" + std::string(v) + "'";
+            else o.now = utc;
         } else if (arg == "--script") {
             if (!(ok = need(v))) break;
             o.script = v;
@@ -121,6 +169,7 @@ ParseResult Parse(int argc, char** argv) {
         }
         if (!ok || !r.error.empty()) break;
     }
+    if (r.error.empty() && o.now && !o.dev) r.error = "--now is for development runs: add --dev";
     return r;
 }
 

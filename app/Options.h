@@ -1,8 +1,10 @@
 #pragma once
 // The command line. Parse() never exits; main() decides what a result means.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace bulwark::app {
 
@@ -22,6 +24,9 @@ struct Options {
     std::string scene;
     std::string script;            // scripted input for headless runs
     int width = 0, height = 0;     // 0: remembered or default
+    // --now (development runs): the clock stands at this moment with this UTC offset.
+    std::optional<std::chrono::system_clock::time_point> now;
+    std::chrono::seconds nowOffset{0};
 };
 
 struct ParseResult {
@@ -30,6 +35,8 @@ struct ParseResult {
 };
 
 ParseResult Parse(int argc, char** argv);
+// "2026-12-24T12:00:00+01:00" (or "Z" for UTC): false on anything else.
+bool ParseMoment(std::string_view text, std::chrono::system_clock::time_point& utc, std::chrono::seconds& offset);
 const char* Usage();
 
 } // namespace bulwark::app

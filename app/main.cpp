@@ -12,6 +12,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
@@ -126,6 +127,14 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         engine::World world;
+        // --now: the clock starts at the given moment and runs with the frames, so a
+        // headless run is the same every time and pacing can still be tried by hand.
+        std::shared_ptr<engine::ManualClock> manualClock;
+        if (opt.now) {
+            manualClock = std::make_shared<engine::ManualClock>(*opt.now, opt.nowOffset);
+            world.services().clock = manualClock;
+            Log::Info("the clock starts at the moment given by --now");
+        }
         content::InstallSystems(world, backend.get(), audio);
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();
@@ -191,6 +200,9 @@ int main(int argc, char** argv) {
                 if (autoplayer->Done()) break;
             }
             world.Frame(dt);
+            if (manualClock)
+                manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::duration<float>(dt)));
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;
             if (!opt.script.empty() && script.Finished()) break;

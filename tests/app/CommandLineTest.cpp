@@ -41,7 +41,7 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     const ExecResult r = Exec("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot", "--autoplay",
-                            "--games", "--script", "--dev", "--version"})
+                            "--games", "--script", "--dev", "--version", "--now"})
         EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
@@ -58,6 +58,10 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--size 10x10", "--size needs"},
         {"--help=yes", "takes no value"},
         {"--script /nonexistent/script.txt", "cannot read the input script"},
+        {"--dev --now 2026-12-24", "--now needs a moment like"},
+        {"--dev --now 2026-02-30T12:00:00+01:00", "--now needs a moment like"},
+        {"--dev --now 2026-12-24T12:00:00+1", "--now needs a moment like"},
+        {"--now 2026-12-24T12:00:00+01:00", "--now is for development runs"},
     };
     for (const auto& c : cases) {
         const ExecResult r = Exec(c.args);
