@@ -5,7 +5,6 @@
 #include "content/GameScene.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
-#include "engine/Analytics.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PlatformInfo.h"
@@ -18,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "platform/AlsaQuiet.h"
+#include "platform/JsonLinesAnalytics.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
@@ -99,7 +99,6 @@ int main(int argc, char** argv) {
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
-    engine::Analytics::SetFile(engine::Paths::StateDir() / "analytics.jsonl");
 
     const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
     std::unique_ptr<platform::SdlWindow> window;
@@ -135,6 +134,8 @@ int main(int argc, char** argv) {
             world.services().clock = manualClock;
             Log::Info("the clock starts at the moment given by --now");
         }
+        world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
+            engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
         content::InstallSystems(world, backend.get(), audio);
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();

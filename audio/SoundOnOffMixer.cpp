@@ -1,12 +1,12 @@
 #include "audio/SoundOnOffMixer.h"
 
-#include "engine/Analytics.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/services/Analytics.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
 
@@ -53,7 +53,7 @@ void SoundOnOffMixer::SwitchSound() {
     } else {
         return;
     }
-    engine::Analytics::LogEvent("soundOnOff", {{variableNameOnMixer, state}});
+    world().services().analytics->LogEvent("soundOnOff", {{variableNameOnMixer, state}});
 }
 
 void SoundOnOffMixer::SetMixerValue(float decibels) {

@@ -1,12 +1,14 @@
 #include "engine/services/Services.h"
 
+#include "engine/services/Analytics.h"
 #include "engine/services/Clock.h"
 #include "engine/services/UrlOpener.h"
 
 namespace bulwark::engine {
 
 Services::Services()
-    : clock(std::make_shared<SystemClock>()), urlOpener(std::make_shared<RecordingUrlOpener>()) {}
+    : clock(std::make_shared<SystemClock>()), urlOpener(std::make_shared<RecordingUrlOpener>()),
+      analytics(std::make_shared<RecordingAnalytics>()) {}
 Services::~Services() = default;
 
 } // namespace bulwark::engine

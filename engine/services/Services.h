@@ -1,7 +1,7 @@
 #pragma once
 // The device services that components may ask for, held by the World
 // (World::services()). app/ installs the desktop implementations; a fresh World holds
-// safe defaults (the system clock, an address opener that only records), and the
+// safe defaults (the system clock, an address opener and analytics that only record), and the
 // others stay empty until a platform provides them: a component that finds one empty
 // skips the step and logs it, as it would with a missing singleton.
 //
@@ -11,6 +11,7 @@
 
 namespace bulwark::engine {
 
+class Analytics;
 class Clock;
 class UrlOpener;
 
@@ -20,6 +21,7 @@ struct Services {
 
     std::shared_ptr<Clock> clock;          // never empty
     std::shared_ptr<UrlOpener> urlOpener;  // never empty
+    std::shared_ptr<Analytics> analytics;  // never empty
 };
 
 } // namespace bulwark::engine

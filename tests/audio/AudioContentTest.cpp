@@ -10,7 +10,6 @@
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
-#include "engine/Analytics.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -27,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 using namespace bulwark;
 using namespace bulwark::engine;
@@ -35,14 +33,11 @@ using bulwark::test::TestWorld;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class AudioContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Clear();
         AudioListener::SetVolume(1.0f);
-        Analytics::SetFile(fs::temp_directory_path() / "bulwark-audio-content-analytics.jsonl");
         content::InstallSystems(t.world, nullptr, AudioMode::None);  // the game's own set
         audio = t.world.GetSystem<AudioSystem>();
         content::RegisterScenes(t.world);
@@ -50,10 +45,6 @@ protected:
     void TearDown() override {
         Clear();
         AudioListener::SetVolume(1.0f);
-        std::error_code ec;
-        fs::remove(Analytics::File(), ec);
-        Analytics::SetFile({});
-        Analytics::ClearRecent();
     }
     static void Clear() {
         for (const char* key : {"SoundOn", "MusicOn", "Update_Topic"}) PreferenceStore::Shared().DeleteKey(key);

@@ -1,16 +1,15 @@
 #include "audio/SoundOnOff.h"
 #include "audio/SoundOnOffMixer.h"
-#include "engine/Analytics.h"
 #include "engine/Image.h"
 #include "engine/PreferenceStore.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
+#include "engine/services/Analytics.h"
 #include "tests/audio/GameAudioSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,26 +22,11 @@ using bulwark::test::TailLevel;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Clears the switches' keys and keeps analytics out of the user's files.
+// Clears the switches' keys.
 class SwitchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Clear();
-        dir_ = fs::temp_directory_path() / ("bulwark-switch-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        Analytics::SetFile(dir_ / "analytics.jsonl");
-        Analytics::ClearRecent();
-    }
-    void TearDown() override {
-        Clear();
-        Analytics::SetFile({});
-        Analytics::ClearRecent();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { Clear(); }
+    void TearDown() override { Clear(); }
     static void Clear() {
         for (const char* key : {"SoundOn", "MusicOn", "EffectsOn"}) Store().DeleteKey(key);
     }
@@ -55,9 +39,15 @@ protected:
         if (!Store().HasKey(key)) return std::nullopt;
         return Store().GetInt(key, -12345);
     }
-    static std::vector<std::string> SoundEvents() {
+    // What the world's analytics heard, as name=value.
+    static std::vector<std::string> SoundEvents(const AudioRig& rig) {
         std::vector<std::string> out;
-        for (const AnalyticsEvent& e : Analytics::Recent()) {
+        auto* recorded = dynamic_cast<const RecordingAnalytics*>(rig.t.world.services().analytics.get());
+        if (!recorded) {
+            ADD_FAILURE() << "the world's analytics do not record";
+            return out;
+        }
+        for (const AnalyticsEvent& e : recorded->events()) {
             if (e.name != "soundOnOff") continue;
             for (const AnalyticsParam& p : e.params)
                 out.push_back(p.name + "=" + std::get<std::string>(p.value));
@@ -67,7 +57,6 @@ protected:
 
     std::shared_ptr<const Image> on_ = std::make_shared<Image>(4, 4, Color{0, 1, 0, 1});
     std::shared_ptr<const Image> off_ = std::make_shared<Image>(4, 4, Color{1, 0, 0, 1});
-    fs::path dir_;
 };
 
 // The lines logged since `from`, in order.
@@ -179,7 +168,7 @@ TEST_F(SwitchTest, MusicSwitchFirstStartLogsTurnsOnAndStores) {
     EXPECT_EQ(db, 1.0f);
     EXPECT_EQ(image.sprite(), on_.get());
     EXPECT_EQ(label.text(), "Music on");
-    EXPECT_TRUE(SoundEvents().empty()) << "starting is not a switch";
+    EXPECT_TRUE(SoundEvents(rig).empty()) << "starting is not a switch";
 }
 
 TEST_F(SwitchTest, MusicSwitchTogglesOffAndOnWithEventsAndHeardLevels) {
@@ -220,7 +209,7 @@ TEST_F(SwitchTest, MusicSwitchTogglesOffAndOnWithEventsAndHeardLevels) {
         EXPECT_NEAR(TailLevel(*rig.audio), s.heard, 1e-3);
         EXPECT_EQ(LinesFrom(rig.log, from), (std::vector<std::string>{"Switch Sound/Music", s.logged}));
     }
-    EXPECT_EQ(SoundEvents(), (std::vector<std::string>{"MusicVolume=Off", "MusicVolume=On"}));
+    EXPECT_EQ(SoundEvents(rig), (std::vector<std::string>{"MusicVolume=Off", "MusicVolume=On"}));
 }
 
 TEST_F(SwitchTest, MusicSwitchWithAStoredValueOtherThanZeroOrOneChangesNothing) {
@@ -238,7 +227,7 @@ TEST_F(SwitchTest, MusicSwitchWithAStoredValueOtherThanZeroOrOneChangesNothing) 
     float db = 123;
     rig.audio->mixer().GetFloat("MusicVolume", db);
     EXPECT_EQ(db, 0.0f);
-    EXPECT_TRUE(SoundEvents().empty());
+    EXPECT_TRUE(SoundEvents(rig).empty());
 }
 
 TEST_F(SwitchTest, MusicSwitchStartsOffWhenStoredOffAndHonoursItsOwnNames) {
@@ -255,7 +244,7 @@ TEST_F(SwitchTest, MusicSwitchStartsOffWhenStoredOffAndHonoursItsOwnNames) {
     EXPECT_EQ(music, 0.0f);
     EXPECT_FALSE(Store().HasKey("MusicOn"));
     sw.SwitchSound();
-    EXPECT_EQ(SoundEvents(), (std::vector<std::string>{"EffectsVolume=On"}));
+    EXPECT_EQ(SoundEvents(rig), (std::vector<std::string>{"EffectsVolume=On"}));
     EXPECT_EQ(Stored("EffectsOn"), 1);
 }
 
@@ -270,5 +259,5 @@ TEST_F(SwitchTest, MusicSwitchWithoutAnyMixerStillStoresAndShowsItsChoice) {
     EXPECT_EQ(Stored("MusicOn"), 1);
     EXPECT_EQ(label.text(), "Music on");
     EXPECT_EQ(rig.log.Count("no audio mixer"), 1);
-    EXPECT_EQ(SoundEvents().size(), 2u);
+    EXPECT_EQ(SoundEvents(rig).size(), 2u);
 }

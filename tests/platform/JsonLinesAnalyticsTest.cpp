@@ -1,6 +1,7 @@
-#include "engine/Analytics.h"
+#include "platform/JsonLinesAnalytics.h"
+
 #include "engine/Log.h"
-#include "engine/Paths.h"
+#include "engine/services/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,11 @@
 
 #include <unistd.h>
 
-namespace bulwark::engine {
+namespace bulwark::platform {
 namespace {
+
+using engine::AnalyticsEvent;
+using engine::LogCapture;
 
 namespace fs = std::filesystem;
 
@@ -61,63 +65,60 @@ std::string DecodeJsonString(const std::string& text, std::size_t& pos) {
     return out;
 }
 
-class AnalyticsTest : public ::testing::Test {
+class JsonLinesAnalyticsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = (fs::temp_directory_path() / "bulwark-analytics-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        Paths::SetDataDirOverride(dir_);
-        Analytics::SetFile({});
-        Analytics::ClearRecent();
+        file_ = dir_ / "state" / "analytics.jsonl";
     }
     void TearDown() override {
-        Analytics::SetFile({});
-        Analytics::ClearRecent();
-        Paths::SetDataDirOverride({});
         std::error_code ec;
         fs::remove_all(dir_, ec);
     }
+    // 2024-05-01T12:34:56.789Z
+    std::shared_ptr<engine::ManualClock> clock_ = std::make_shared<engine::ManualClock>(
+        engine::Clock::TimePoint(std::chrono::milliseconds(1714566896789LL)));
     fs::path dir_;
+    fs::path file_;
 };
 
-TEST_F(AnalyticsTest, EventIsOneJsonLineInTheStateFolder) {
-    Analytics::LogEvent("soundOnOff", {{"MusicVolume", "Off"}});
-    Analytics::LogEvent("CrossPromotionShown");
-    EXPECT_EQ(Analytics::File(), dir_ / "state" / "analytics.jsonl");
-    auto lines = ReadLines(dir_ / "state" / "analytics.jsonl");
-    ASSERT_EQ(lines.size(), 2u);
-    const std::regex first(
-        R"(\{"event":"soundOnOff","time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","params":\{"MusicVolume":"Off"\}\})");
-    EXPECT_TRUE(std::regex_match(lines[0], first)) << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\{"event":"CrossPromotionShown","time":"[^"]+","params":\{\}\})")))
-        << lines[1];
-
-    ASSERT_EQ(Analytics::Recent().size(), 2u);
-    const auto& event = Analytics::Recent()[0];
-    EXPECT_EQ(event.name, "soundOnOff");
-    ASSERT_EQ(event.params.size(), 1u);
-    EXPECT_EQ(event.params[0].name, "MusicVolume");
-    EXPECT_EQ(std::get<std::string>(event.params[0].value), "Off");
-    EXPECT_NE(lines[0].find("\"time\":\"" + event.time + "\""), std::string::npos);
+TEST_F(JsonLinesAnalyticsTest, EachEventIsOneLineStampedByTheClockInAFolderMadeOnDemand) {
+    JsonLinesAnalytics analytics(file_, clock_);
+    analytics.LogEvent("soundOnOff", {{"MusicVolume", "Off"}});
+    clock_->Advance(std::chrono::milliseconds(1211));
+    analytics.LogEvent("CrossPromotionShown");
+    EXPECT_EQ(ReadLines(file_), (std::vector<std::string>{
+                                    R"({"event":"soundOnOff","time":"2024-05-01T12:34:56.789Z","params":{"MusicVolume":"Off"}})",
+                                    R"({"event":"CrossPromotionShown","time":"2024-05-01T12:34:58.000Z","params":{}})"}));
 }
 
-TEST_F(AnalyticsTest, ParameterKindsAndNumbers) {
+TEST_F(JsonLinesAnalyticsTest, WithoutAClockTheSystemTimeIsWritten) {
+    JsonLinesAnalytics analytics(file_);
+    analytics.LogEvent("e");
+    auto lines = ReadLines(file_);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(\{"event":"e","time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","params":\{\}\})")))
+        << lines[0];
+}
+
+TEST_F(JsonLinesAnalyticsTest, ParameterKindsAndNumbers) {
+    JsonLinesAnalytics analytics(file_, clock_);
     std::string text = "from string";
-    Analytics::LogEvent("kinds", {{"s", "v"}, {"str", text}, {"view", std::string_view("sv")}, {"n", 3},
-                                  {"neg", -0.25}, {"f", 2.5f}, {"big", 1234567890123LL}, {"yes", true},
-                                  {"no", false}, {"nan", std::numeric_limits<double>::quiet_NaN()},
-                                  {"inf", std::numeric_limits<double>::infinity()}, {"third", 1.0 / 3}});
-    auto lines = ReadLines(Analytics::File());
+    analytics.LogEvent("kinds", {{"s", "v"}, {"str", text}, {"view", std::string_view("sv")}, {"n", 3},
+                                 {"neg", -0.25}, {"f", 2.5f}, {"big", 1234567890123LL}, {"yes", true},
+                                 {"no", false}, {"nan", std::numeric_limits<double>::quiet_NaN()},
+                                 {"inf", std::numeric_limits<double>::infinity()}, {"third", 1.0 / 3}});
+    auto lines = ReadLines(file_);
     ASSERT_EQ(lines.size(), 1u);
     const std::string params = lines[0].substr(lines[0].find("\"params\":"));
     EXPECT_EQ(params, R"("params":{"s":"v","str":"from string","view":"sv","n":3,"neg":-0.25,"f":2.5,)"
                       R"("big":1234567890123,"yes":true,"no":false,"nan":null,"inf":null,)"
                       R"("third":0.3333333333333333}})");
-    EXPECT_TRUE(std::holds_alternative<bool>(Analytics::Recent()[0].params[7].value));
 }
 
-TEST_F(AnalyticsTest, TextsAreEscapedAndReadBackUnchanged) {
+TEST_F(JsonLinesAnalyticsTest, TextsAreEscapedAndReadBackUnchanged) {
     struct Case {
         std::string raw;
         std::string escaped; // as written between the quotes
@@ -132,11 +133,11 @@ TEST_F(AnalyticsTest, TextsAreEscapedAndReadBackUnchanged) {
         {"Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x8E\xAF", "Gr\xC3\xB6\xC3\x9F" "e \xE2\x9C\x93 \xF0\x9F\x8E\xAF"},
         {"</script>", "</script>"},
     };
+    JsonLinesAnalytics analytics(file_, clock_);
     for (const auto& c : cases) {
-        Analytics::ClearRecent();
-        fs::remove(Analytics::File());
-        Analytics::LogEvent(c.raw, {{c.raw, c.raw}});
-        auto lines = ReadLines(Analytics::File());
+        fs::remove(file_);
+        analytics.LogEvent(c.raw, {{c.raw, c.raw}});
+        auto lines = ReadLines(file_);
         ASSERT_EQ(lines.size(), 1u) << c.escaped;
         const std::string& line = lines[0];
         const std::string q = "\"" + c.escaped + "\"";
@@ -147,7 +148,7 @@ TEST_F(AnalyticsTest, TextsAreEscapedAndReadBackUnchanged) {
     }
 }
 
-TEST_F(AnalyticsTest, InvalidUtf8BecomesReplacementCharacter) {
+TEST_F(JsonLinesAnalyticsTest, InvalidUtf8BecomesReplacementCharacter) {
     const std::pair<std::string, std::string> cases[] = {
         {"a\xff" "b", "a\\ufffdb"},
         {"cut \xE2\x82", "cut \\ufffd\\ufffd"},
@@ -157,54 +158,38 @@ TEST_F(AnalyticsTest, InvalidUtf8BecomesReplacementCharacter) {
     };
     for (const auto& [raw, escaped] : cases) {
         AnalyticsEvent event{"e", "t", {{"k", raw}}};
-        EXPECT_EQ(Analytics::ToJsonLine(event), R"({"event":"e","time":"t","params":{"k":")" + escaped + "\"}}");
+        EXPECT_EQ(JsonLinesAnalytics::ToJsonLine(event), R"({"event":"e","time":"t","params":{"k":")" + escaped + "\"}}");
     }
 }
 
-TEST_F(AnalyticsTest, AppendsToExistingFileAndFollowsSetFile) {
-    fs::path custom = dir_ / "elsewhere" / "events.jsonl";
-    Analytics::SetFile(custom);
-    std::ofstream(dir_ / "placeholder");
-    Analytics::LogEvent("one");
-    Analytics::LogEvent("two", {{"n", 2}});
-    Analytics::SetFile({});
-    Analytics::LogEvent("three");
-    auto lines = ReadLines(custom);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].rfind("{\"event\":\"one\"", 0), 0u);
-    EXPECT_EQ(lines[1].rfind("{\"event\":\"two\"", 0), 0u);
-    EXPECT_EQ(ReadLines(dir_ / "state" / "analytics.jsonl").size(), 1u);
+TEST_F(JsonLinesAnalyticsTest, AppendsToAnExistingFile) {
+    fs::create_directories(file_.parent_path());
+    std::ofstream(file_) << "{\"event\":\"earlier\"}\n";
+    JsonLinesAnalytics analytics(file_, clock_);
+    analytics.LogEvent("one");
+    analytics.LogEvent("two", {{"n", 2}});
+    auto lines = ReadLines(file_);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "{\"event\":\"earlier\"}");
+    EXPECT_EQ(lines[1].rfind("{\"event\":\"one\"", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("{\"event\":\"two\"", 0), 0u);
 }
 
-TEST_F(AnalyticsTest, UnwritableFileIsLoggedAndEventStillKept) {
+TEST_F(JsonLinesAnalyticsTest, UnwritableFileIsLogged) {
     fs::create_directories(dir_ / "a-folder");
-    Analytics::SetFile(dir_ / "a-folder");
+    JsonLinesAnalytics analytics(dir_ / "a-folder", clock_);
     LogCapture log;
-    Analytics::LogEvent("shareEvent", {{"ok", true}});
+    analytics.LogEvent("shareEvent", {{"ok", true}});
     EXPECT_TRUE(log.Contains("analytics: cannot open " + (dir_ / "a-folder").string()));
-    ASSERT_EQ(Analytics::Recent().size(), 1u);
-    EXPECT_EQ(Analytics::Recent()[0].name, "shareEvent");
 }
 
-TEST_F(AnalyticsTest, NamelessEventIsDroppedWithWarning) {
+TEST_F(JsonLinesAnalyticsTest, NamelessEventIsDroppedWithWarning) {
+    JsonLinesAnalytics analytics(file_, clock_);
     LogCapture log;
-    Analytics::LogEvent("");
+    analytics.LogEvent("");
     EXPECT_TRUE(log.Contains("without a name"));
-    EXPECT_TRUE(Analytics::Recent().empty());
-    EXPECT_FALSE(fs::exists(Analytics::File()));
-}
-
-TEST_F(AnalyticsTest, RecentKeepsTheNewestEvents) {
-    const int total = static_cast<int>(Analytics::kRecentCapacity) + 5;
-    for (int i = 0; i < total; ++i) Analytics::LogEvent("e" + std::to_string(i));
-    const auto& recent = Analytics::Recent();
-    ASSERT_EQ(recent.size(), Analytics::kRecentCapacity);
-    EXPECT_EQ(recent.front().name, "e5");
-    EXPECT_EQ(recent.back().name, "e" + std::to_string(total - 1));
-    EXPECT_EQ(ReadLines(Analytics::File()).size(), static_cast<std::size_t>(total));
-    Analytics::ClearRecent();
-    EXPECT_TRUE(Analytics::Recent().empty());
+    EXPECT_FALSE(fs::exists(file_));
 }
 
 } // namespace
-} // namespace bulwark::engine
+} // namespace bulwark::platform

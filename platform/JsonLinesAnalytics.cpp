@@ -1,7 +1,8 @@
-#include "engine/Analytics.h"
+#include "platform/JsonLinesAnalytics.h"
 
 #include "engine/Log.h"
 #include "engine/Paths.h"
+#include "engine/services/Clock.h"
 
 #include <cerrno>
 #include <charconv>
@@ -13,16 +14,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace bulwark::engine {
+namespace bulwark::platform {
+
+using engine::AnalyticsEvent;
+using engine::Log;
 
 namespace {
 
-std::filesystem::path g_file;
-std::vector<AnalyticsEvent> g_recent;
-
-std::string NowUtc() {
+std::string FormatUtc(std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
-    auto now = system_clock::now();
     std::time_t seconds = system_clock::to_time_t(now);
     auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     if (millis < 0) millis += 1000;
@@ -126,13 +126,12 @@ bool AppendLine(const std::filesystem::path& file, const std::string& line) {
 
 } // namespace
 
-void Analytics::SetFile(std::filesystem::path file) { g_file = std::move(file); }
+JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path file, std::shared_ptr<const engine::Clock> clock)
+    : file_(std::move(file)), clock_(clock ? std::move(clock) : std::make_shared<engine::SystemClock>()) {}
 
-std::filesystem::path Analytics::File() {
-    return g_file.empty() ? Paths::StateDir() / "analytics.jsonl" : g_file;
-}
+JsonLinesAnalytics::~JsonLinesAnalytics() = default;
 
-std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
+std::string JsonLinesAnalytics::ToJsonLine(const AnalyticsEvent& event) {
     std::string out = "{\"event\":";
     AppendString(out, event.name);
     out += ",\"time\":";
@@ -152,21 +151,10 @@ std::string Analytics::ToJsonLine(const AnalyticsEvent& event) {
     return out;
 }
 
-void Analytics::LogEvent(std::string_view name, std::initializer_list<AnalyticsParam> params) {
-    if (name.empty()) {
-        Log::Warning("analytics: dropped an event without a name");
-        return;
-    }
-    AnalyticsEvent event{std::string(name), NowUtc(), std::vector<AnalyticsParam>(params)};
-    std::filesystem::path file = File();
-    if (file.has_parent_path()) Paths::EnsureDir(file.parent_path());
-    AppendLine(file, ToJsonLine(event) + '\n');
-    if (g_recent.size() >= kRecentCapacity) g_recent.erase(g_recent.begin());
-    g_recent.push_back(std::move(event));
+void JsonLinesAnalytics::Deliver(AnalyticsEvent event) {
+    event.time = FormatUtc(clock_->NowUtc());
+    if (file_.has_parent_path()) engine::Paths::EnsureDir(file_.parent_path());
+    AppendLine(file_, ToJsonLine(event) + '\n');
 }
 
-const std::vector<AnalyticsEvent>& Analytics::Recent() { return g_recent; }
-
-void Analytics::ClearRecent() { g_recent.clear(); }
-
-} // namespace bulwark::engine
+} // namespace bulwark::platform

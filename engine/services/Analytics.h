@@ -1,12 +1,11 @@
 #pragma once
-// Analytics sink: each event becomes one JSON line
-//   {"event":"name","time":"2024-05-01T12:34:56.789Z","params":{"k":"v","n":3,"b":true}}
-// appended to analytics.jsonl in Paths::StateDir() (or the file set with SetFile).
-// Texts are escaped as JSON and invalid UTF-8 becomes U+FFFD; numbers that are not
-// finite are written as null. The last kRecentCapacity events stay in memory for tests.
-// A write failure is logged and the event is still kept in Recent(). Main thread only.
+// Analytics: a named event with named parameters (texts, numbers, yes/no). Logging
+// never fails as far as the caller can tell: where an implementation cannot deliver an
+// event it logs why and drops it. An event without a name is dropped with a warning
+// before any implementation sees it. Main thread only; nothing calls back.
 #include <concepts>
-#include <filesystem>
+#include <cstddef>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -33,24 +32,32 @@ struct AnalyticsParam {
 
 struct AnalyticsEvent {
     std::string name;
-    std::string time; // ISO-8601 UTC
+    std::string time; // ISO-8601 UTC; empty where the implementation keeps no time
     std::vector<AnalyticsParam> params;
 };
 
 class Analytics {
 public:
-    static constexpr std::size_t kRecentCapacity = 64;
+    virtual ~Analytics() = default;
+    void LogEvent(std::string_view name, std::initializer_list<AnalyticsParam> params = {});
 
-    // An empty path restores the default, Paths::StateDir()/"analytics.jsonl".
-    static void SetFile(std::filesystem::path file);
-    static std::filesystem::path File();
-    // An event without a name is dropped with a warning.
-    static void LogEvent(std::string_view name, std::initializer_list<AnalyticsParam> params = {});
+private:
+    // Receives only named events.
+    virtual void Deliver(AnalyticsEvent event) = 0;
+};
+
+// Keeps the newest kCapacity events in memory and writes nothing: the default of every
+// World, so tests and bare Worlds never touch the user's files.
+class RecordingAnalytics final : public Analytics {
+public:
+    static constexpr std::size_t kCapacity = 256;
     // Oldest first.
-    static const std::vector<AnalyticsEvent>& Recent();
-    static void ClearRecent();
-    // The JSON line written for event (without the newline).
-    static std::string ToJsonLine(const AnalyticsEvent& event);
+    const std::deque<AnalyticsEvent>& events() const { return events_; }
+    void Clear() { events_.clear(); }
+
+private:
+    void Deliver(AnalyticsEvent event) override;
+    std::deque<AnalyticsEvent> events_;
 };
 
 } // namespace bulwark::engine
