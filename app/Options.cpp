@@ -81,6 +81,8 @@ const char* Usage() {
            "  --dev                development run: enables the developer keys (space, S)\n"
            "  --now MOMENT         with --dev: the clock starts at MOMENT and runs from there, e.g.\n"
            "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
+           "  --verbose            also print information lines (the log file always has them)\n"
+           "  --debug              print every line, developer details included\n"
            "\n"
            "Controls: drag anywhere to aim, release to fire; Escape (held) opens the menu panel;\n"
            "F11 toggles fullscreen.\n";
@@ -127,6 +129,8 @@ ParseResult Parse(int argc, char** argv) {
         else if (arg == "--autoplay") ok = flag(o.autoplay);
         else if (arg == "--fullscreen") ok = flag(o.fullscreen);
         else if (arg == "--mute") ok = flag(o.mute);
+        else if (arg == "--verbose") ok = flag(o.verbose);
+        else if (arg == "--debug") ok = flag(o.debug);
         else if (arg == "--frames") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.frames, 1L)) r.error = "--frames needs a whole number of 1 or more, not '" + std::string(v) + "'";

@@ -16,6 +16,8 @@ struct Options {
     bool autoplay = false;
     bool fullscreen = false;
     bool mute = false;
+    bool verbose = false;          // the terminal also shows information lines
+    bool debug = false;            // the terminal shows every line
     long frames = -1;              // -1: until quit
     int games = -1;                // autoplay: games to play, -1 endless
     std::optional<std::uint64_t> seed;

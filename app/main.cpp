@@ -78,6 +78,10 @@ int main(int argc, char** argv) {
         std::printf("bulwark %s\n", BULWARK_VERSION);
         return 0;
     }
+    if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
+    if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);
+    else if (opt.verbose) Log::SetTerminalLevel(engine::LogLevel::Info);
+    Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
     app::InputScript script;
     if (!opt.script.empty()) {
         std::string error;
@@ -88,14 +92,13 @@ int main(int argc, char** argv) {
         opt.headless = true;  // a script owns the input; a window would fight it
     }
     if (!opt.headless && !HasDisplay()) {
-        Log::Info("no display found: running headless (see --help for --frames and --screenshot)");
+        Log::Warning("no display found: running headless (see --help for --frames and --screenshot)");
         opt.headless = true;
     }
 
     engine::Random::Seed(opt.seed ? *opt.seed
                                   : static_cast<std::uint64_t>(
                                         std::chrono::steady_clock::now().time_since_epoch().count()));
-    if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
@@ -105,7 +108,7 @@ int main(int argc, char** argv) {
     if (!opt.headless) {
         window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
         if (!window) {
-            Log::Info("cannot open a window: running headless");
+            Log::Warning("cannot open a window: running headless");
             opt.headless = true;
         }
     }
@@ -116,7 +119,6 @@ int main(int argc, char** argv) {
     if (window) backend = platform::SdlRenderBackend::CreateForWindow(window->Handle());
     else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
     if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
-    if (opt.autoplay) Log::SetQuiet(true);  // the autoplay lines are the output
 
     engine::AudioMode audio = engine::AudioMode::Device;
     if (opt.mute) audio = engine::AudioMode::None;

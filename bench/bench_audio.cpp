@@ -2,7 +2,6 @@
 // output, straight and through the frame loop), and synthesising the game's sounds.
 #include "content/sounds/GameSounds.h"
 #include "content/sounds/MusicSynth.h"
-#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -31,7 +30,6 @@ struct MixScene {
     World world;
     AudioSystem* audio = nullptr;
     explicit MixScene(bool capture) {
-        Log::SetQuiet(true);
         AudioListener::SetVolume(1.0f);
         audio = &world.AddSystem<AudioSystem>(AudioMode::Loopback);
         if (!capture) audio->SetCaptureSeconds(0);

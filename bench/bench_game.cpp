@@ -15,7 +15,6 @@
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
-#include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/World.h"
@@ -50,7 +49,6 @@ struct Rig {
     engine::Ref<GameStateManager> tuned;
 
     Rig(float timeScale, int ballsPerVolley, bool drawn) : scale(timeScale), balls(ballsPerVolley) {
-        engine::Log::SetQuiet(true);
         engine::PreferenceStore::Shared().DeleteAll();
         engine::Random::Seed(42);
         // Made once, outside the timing; the music too, so its worker thread is idle.

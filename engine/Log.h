@@ -1,13 +1,25 @@
 #pragma once
-// Information and error lines. They go to stderr unless a capture is installed; tests
-// install a LogCapture to read back what was logged. Main thread only.
+// Diagnostic lines at four levels. Where a line goes:
+// - the terminal (stderr): warnings and errors, unless SetTerminalLevel lowers the bar
+//   (--verbose: info, --debug: everything);
+// - the log file, once SetFile named one: every line at info and above, each with its
+//   local time and level. The file is kept small: when the next line would take it past
+//   kRotateBytes it becomes "<name>.1" (replacing the older one) and a new file starts, so
+//   at most two files exist. A file that cannot be opened or written is reported once on
+//   the terminal and then left alone; the terminal keeps working.
+// While a LogCapture is alive every line, debug included, goes to it instead (tests).
+// Texts are written as given: the terminal adds "bulwark: " and the level's name, never
+// anything inside the text. Main thread only.
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace bulwark::engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
+const char* LogLevelName(LogLevel level);
 
 struct LogLine {
     LogLevel level;
@@ -16,12 +28,22 @@ struct LogLine {
 
 class Log {
 public:
+    static constexpr std::uintmax_t kRotateBytes = 1024 * 1024;
+
+    static void Debug(std::string_view text);
     static void Info(std::string_view text);
     static void Warning(std::string_view text);
     static void Error(std::string_view text);
     static void Write(LogLevel level, std::string_view text);
-    // Silences Info lines on stderr (errors and warnings still print). Captures see all.
-    static void SetQuiet(bool quiet);
+    // Whether a line at `level` would go anywhere; lets a caller skip building a costly text.
+    static bool Enabled(LogLevel level);
+
+    // The lowest level shown on the terminal; Warning until changed.
+    static void SetTerminalLevel(LogLevel level);
+    static LogLevel TerminalLevel();
+    // Starts appending to `file` (its folder must exist); an empty path closes the file.
+    // False, with one line on the terminal, when it cannot be opened.
+    static bool SetFile(const std::filesystem::path& file);
 };
 
 // While alive, every line is recorded here instead of printed. Nested captures stack.

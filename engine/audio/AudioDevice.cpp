@@ -21,7 +21,7 @@ bool AudioDevice::LoopbackAvailable() { return OpenAlLoopbackAvailable(); }
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMode mode, int sampleRate) {
     if (mode == AudioMode::None) {
-        Log::Info("audio: no output device; running silent (playback positions are simulated)");
+        Log::Info("audio: the sound is muted; no output is opened");
         return std::make_unique<SilentDevice>(sampleRate);
     }
     std::string failure;

@@ -2,7 +2,7 @@
 // Where sound goes: a small voice-based output behind which the OpenAL code hides.
 //
 // Modes: Device (the default output device, for windowed play), Loopback (rendered on
-// demand into memory, for headless runs and tests) and None (no output: voices keep
+// demand into memory, for headless runs and tests) and None (muted, no output: voices keep
 // their state and playback positions are simulated). Open() never opens the default
 // device unless Device is asked for; when the asked-for output cannot be opened it falls
 // back to None and logs one line saying so.

@@ -30,6 +30,11 @@ struct LoopbackApi {
 
 const LoopbackApi& Loopback() {
     static const LoopbackApi api = [] {
+        // Rendering into memory needs no playback backend; without this the library's first
+        // call would probe the sound servers (and create their per-user files). The library
+        // reads it once, at its first call, so a process that opened a real device before
+        // keeps its backends.
+        setenv("ALSOFT_DRIVERS", "null", 1);
         LoopbackApi a;
         if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return a;
         a.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));

@@ -6,6 +6,8 @@
 // Both output stereo; mono clips are panned to the centre, which OpenAL's stereo panning
 // puts at about -4.5 dB per channel; stereo clips go straight to the two channels.
 // HRTF and the output limiter are off so levels stay linear (tests measure them).
+// A process whose first OpenAL use is the loopback device loads no playback backend and
+// touches no sound server; a real device opened later in that process plays nowhere.
 #include "engine/audio/AudioDevice.h"
 
 #include <memory>

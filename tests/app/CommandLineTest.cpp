@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +17,10 @@ struct ExecResult {
     std::string output;
 };
 
-ExecResult Exec(const std::string& args, const std::string& workDir = {}) {
-    std::string cmd = std::string(BULWARK_EXE) + " " + args + " 2>&1";
+// `env` goes before the program (VAR=value ...); with stderrOnly the output is stderr alone.
+ExecResult Exec(const std::string& args, const std::string& workDir = {}, const std::string& env = {},
+                bool stderrOnly = false) {
+    std::string cmd = env + " " + std::string(BULWARK_EXE) + " " + args + (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1");
     if (!workDir.empty()) cmd = "cd '" + workDir + "' && " + cmd;
     ExecResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
@@ -77,6 +81,38 @@ TEST(CommandLine, HeadlessRunWritesAScreenshotAndKeepsFilesInTheDataDir) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_TRUE(std::filesystem::exists(shot));
     EXPECT_TRUE(std::filesystem::exists(dir + "/preferences.sqlite"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, PlainHeadlessRunIsSilentOnTheTerminalLogsToItsFileAndTouchesNoSoundServer) {
+    const std::string dir = TempDir("quiet");
+    const std::string home = dir + "/home";
+    std::filesystem::create_directories(home);
+    const std::string env = "env -u XDG_RUNTIME_DIR -u PULSE_SERVER HOME=" + home;
+    const ExecResult r = Exec("--headless --frames 120 --data-dir " + dir + "/data", {}, env, true);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output, "");
+    std::ifstream log(dir + "/data/state/bulwark.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_NE(text.str().find(" info: Sound/Music On\n"), std::string::npos) << text.str();
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/pulse"));
+
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"--verbose", "bulwark: Sound/Music On\n"},
+        {"--verbose --mute", "sound is muted"},
+    };
+    for (const auto& c : cases) {
+        const ExecResult v = Exec(std::string("--headless --frames 2 ") + c.args + " --data-dir " + dir + "/data", {},
+                                  env, true);
+        EXPECT_EQ(v.status, 0) << c.args;
+        EXPECT_NE(v.output.find(c.says), std::string::npos) << c.args << " printed: " << v.output;
+        EXPECT_EQ(v.output.find("running silent"), std::string::npos) << c.args << " printed: " << v.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config/pulse"));
     std::filesystem::remove_all(dir);
 }
 

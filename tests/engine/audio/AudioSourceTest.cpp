@@ -194,7 +194,7 @@ TEST_F(LoopbackTest, SwitchingToNoOutputStopsEverythingAndLogsOneLine) {
     EXPECT_EQ(w->audio->mode(), AudioMode::None);
     EXPECT_FALSE(s.isPlaying());
     EXPECT_EQ(w->log.Lines().size(), 1u);
-    EXPECT_TRUE(w->log.Contains("running silent"));
+    EXPECT_TRUE(w->log.Contains("muted"));
     s.Play();
     w->t.Frames(2);
     EXPECT_TRUE(s.isPlaying());
@@ -396,7 +396,7 @@ TEST(AudioNoDeviceTest, TheModeIsAnnouncedWithOneInfoLine) {
     AudioSystem audio(AudioMode::None);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Info);
-    EXPECT_TRUE(log.Contains("no output device"));
+    EXPECT_TRUE(log.Contains("the sound is muted"));
 }
 
 TEST(AudioNoSystemTest, SourceWithoutAnAudioSystemPlaysNothingAndReadsStopped) {

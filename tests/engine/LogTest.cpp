@@ -1,0 +1,113 @@
+#include "engine/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+using namespace bulwark::engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct LogFileTest : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("bulwark-log-" + std::to_string(getpid()));
+    fs::path file = dir / "bulwark.log";
+    void SetUp() override {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        Log::SetFile({});
+        Log::SetTerminalLevel(LogLevel::Warning);
+        fs::remove_all(dir);
+    }
+};
+
+} // namespace
+
+TEST(Log, CaptureTakesEveryLevelAndLevelsGateWhereLinesGo) {
+    {
+        LogCapture log;
+        Log::Debug("d");
+        Log::Info("i");
+        EXPECT_TRUE(Log::Enabled(LogLevel::Debug));
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_EQ(log.Lines()[0].level, LogLevel::Debug);
+    }
+    // Without a capture or a file only the terminal's levels are live.
+    EXPECT_FALSE(Log::Enabled(LogLevel::Info));
+    EXPECT_TRUE(Log::Enabled(LogLevel::Warning));
+    Log::SetTerminalLevel(LogLevel::Debug);
+    EXPECT_TRUE(Log::Enabled(LogLevel::Debug));
+    Log::SetTerminalLevel(LogLevel::Warning);
+}
+
+TEST_F(LogFileTest, FileTakesInfoAndAboveWithTheTextUnchanged) {
+    ASSERT_TRUE(Log::SetFile(file));
+    EXPECT_TRUE(Log::Enabled(LogLevel::Info));
+    EXPECT_FALSE(Log::Enabled(LogLevel::Debug));
+    Log::Debug("only for developers");
+    Log::Info("music list counter: 0");
+    Log::SetTerminalLevel(LogLevel::Error);  // keep the test's own output clean
+    Log::Warning("a warning");
+    Log::SetFile({});
+    const std::string text = Slurp(file);
+    EXPECT_EQ(text.find("only for developers"), std::string::npos);
+    EXPECT_NE(text.find(" info: music list counter: 0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" warning: a warning\n"), std::string::npos) << text;
+    // Reopening appends rather than truncating.
+    ASSERT_TRUE(Log::SetFile(file));
+    Log::Info("second run");
+    Log::SetFile({});
+    EXPECT_NE(Slurp(file).find("music list counter: 0"), std::string::npos);
+}
+
+TEST_F(LogFileTest, FileRotatesAtTheLimitKeepingTwoFiles) {
+    ASSERT_TRUE(Log::SetFile(file));
+    const std::string filler(200, 'x');
+    const int lines = static_cast<int>(2.5 * Log::kRotateBytes / filler.size());
+    for (int i = 0; i < lines; ++i) Log::Info(std::to_string(i) + " " + filler);
+    Log::Info("the last line");
+    Log::SetFile({});
+    fs::path older = file;
+    older += ".1";
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_FALSE(fs::exists(dir / "bulwark.log.2"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+    EXPECT_LE(fs::file_size(file), Log::kRotateBytes);
+    EXPECT_LE(fs::file_size(older), Log::kRotateBytes);
+    EXPECT_GT(fs::file_size(older), Log::kRotateBytes - 400);
+    const std::string current = Slurp(file);
+    EXPECT_NE(current.find("the last line"), std::string::npos);
+    // The two files hold the most recent lines without a gap.
+    const std::size_t at = current.find("info: ") + 6;
+    const int firstKept = std::stoi(current.substr(at, current.find(' ', at) - at));
+    const std::string previous = "info: " + std::to_string(firstKept - 1) + " " + filler + "\n";
+    const std::string old = Slurp(older);
+    EXPECT_EQ(old.substr(old.size() - previous.size()), previous);
+}
+
+TEST_F(LogFileTest, UnopenableOrFullFileIsReportedAndLoggingGoesOn) {
+    EXPECT_FALSE(Log::SetFile(dir / "missing" / "bulwark.log"));
+    EXPECT_FALSE(Log::Enabled(LogLevel::Info));
+    if (fs::exists("/dev/full")) {
+        ASSERT_TRUE(Log::SetFile("/dev/full"));
+        Log::Info("lost");  // reported once on the terminal; the file is dropped
+        EXPECT_FALSE(Log::Enabled(LogLevel::Info));
+        Log::Info("still fine");
+    }
+    LogCapture log;
+    Log::Info("captured");
+    EXPECT_TRUE(log.Contains("captured"));
+}
