@@ -17,7 +17,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "platform/AlsaQuiet.h"
+#include "platform/DesktopUrlOpener.h"
 #include "platform/JsonLinesAnalytics.h"
+#include "platform/ProcessSpawner.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
@@ -138,6 +140,8 @@ int main(int argc, char** argv) {
         }
         world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
             engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
+        // Only a player at a window gets programs started for them; headless runs record.
+        if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
         content::InstallSystems(world, backend.get(), audio);
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
             if (manualClock)
                 manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     std::chrono::duration<float>(dt)));
+            platform::ProcessSpawner::ReapFinished();
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;
             if (!opt.script.empty() && script.Finished()) break;

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 
 #include <cctype>
+#include <system_error>
 
 namespace bulwark::engine {
 
@@ -20,10 +21,36 @@ bool IsWebAddress(std::string_view url) {
     if (StartsWithNoCase(url, "https://")) rest = url.substr(8);
     else if (StartsWithNoCase(url, "http://")) rest = url.substr(7);
     else return false;
-    if (rest.empty() || rest.front() == '/') return false;
+    if (rest.empty() || rest.front() == '/' || rest.front() == ' ') return false;
     for (char c : url)
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     return true;
+}
+
+std::string PercentEncode(std::string_view text, std::string_view keep) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            keep.find(ch) != std::string_view::npos) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+std::string FolderAddress(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return {};
+    const std::filesystem::path absolute = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return {};
+    return "file://" + PercentEncode(absolute.string(), "/");
 }
 
 bool RecordingUrlOpener::Open(std::string_view url) {
@@ -33,6 +60,16 @@ bool RecordingUrlOpener::Open(std::string_view url) {
     }
     opened.emplace_back(url);
     Log::Info("open address (recorded, not opened): " + std::string(url));
+    return true;
+}
+
+bool RecordingUrlOpener::OpenFolder(const std::filesystem::path& folder) {
+    if (FolderAddress(folder).empty()) {
+        Log::Error("refused to show a folder that does not exist: " + folder.string());
+        return false;
+    }
+    folders.push_back(folder);
+    Log::Info("show folder (recorded, not opened): " + folder.string());
     return true;
 }
 
