@@ -6,6 +6,7 @@
 #include "audio/SoundOnOff.h"
 #include "audio/SoundOnOffMixer.h"
 #include "content/Panels.h"
+#include "content/Pictures.h"
 #include "content/Theme.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/GameObject.h"
@@ -34,30 +35,9 @@ using engine::World;
 
 namespace {
 
-// --- pictures: shapes in unit coordinates (y down), 4 x 4 samples per pixel ---
-
-constexpr int kPictureSize = 128;
-
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
-    const float dx = bx - ax, dy = by - ay;
-    const float t = std::clamp(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
-    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
-}
-
-std::shared_ptr<const engine::Image> Draw(const std::function<bool(float, float)>& inside) {
-    auto image = std::make_shared<engine::Image>(kPictureSize, kPictureSize);
-    for (int y = 0; y < kPictureSize; ++y) {
-        for (int x = 0; x < kPictureSize; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits += inside((static_cast<float>(x) + (sx + 0.5f) / 4) / kPictureSize,
-                                   (static_cast<float>(y) + (sy + 0.5f) / 4) / kPictureSize);
-            image->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(hits * 255 / 16)});
-        }
-    }
-    return image;
-}
+using pictures::Draw;
+using pictures::SegmentDistance;
+using pictures::Slashed;
 
 bool Speaker(float x, float y) {
     if (x >= 0.14f && x <= 0.32f && std::fabs(y - 0.5f) <= 0.12f) return true;  // body
@@ -88,30 +68,11 @@ bool Note(float x, float y) {
     return x >= 0.405f && x <= 0.825f && y >= top && y <= top + 0.1f;
 }
 
-// A slash over a picture, with a clear gap on both sides so it reads at small sizes.
-bool Slashed(bool picture, float x, float y) {
-    const float d = SegmentDistance(x, y, 0.14f, 0.14f, 0.86f, 0.86f);
-    return d <= 0.035f || (picture && d > 0.075f);
-}
-
 // --- widgets ---
 
 engine::RectTransform* Slot(engine::RectTransform& parent, const char* name) {
     GameObject* child = parent.gameObject().FindChild(name);
     return child ? child->GetComponent<engine::RectTransform>() : nullptr;
-}
-
-// A round themed button filling `slot`, with a picture on it; returns the picture.
-engine::UIImage& AddSwitchButton(World& world, GameObject& slot, const std::string& name,
-                                 std::function<void()> onClick) {
-    auto& button = AddMenuButton(world, slot, name, "", {0, 0}, {120, 120}, std::move(onClick));
-    auto& picture = AddRect(world, name + "Picture", button.gameObject(), {0, 8}, {76, 76})
-                        .gameObject()
-                        .AddComponent<engine::UIImage>();
-    picture.color = theme::Default().secondary;
-    picture.raycastTarget = false;
-    if (auto* element = button.GetComponent<MenuCustomizeObject>()) element->secondaryObjects.push_back(&picture);
-    return picture;
 }
 
 } // namespace
@@ -168,7 +129,7 @@ SoundSwitches AddSoundSwitches(World& world, engine::RectTransform* parent) {
     SoundSwitches made;
     // The buttons reach their switch through a handle: a click after it is gone does nothing.
     auto sound = std::make_shared<Ref<SoundOnOff>>();
-    engine::UIImage& soundPicture = AddSwitchButton(world, soundSlot->gameObject(), "SoundSwitch", [sound] {
+    engine::UIImage& soundPicture = AddPictureButton(world, soundSlot->gameObject(), "SoundSwitch", [sound] {
         if (SoundOnOff* s = sound->Get()) s->SwitchSound();
     });
     made.sound = &soundPicture.gameObject().parent()->AddComponent<SoundOnOff>();
@@ -179,7 +140,7 @@ SoundSwitches AddSoundSwitches(World& world, engine::RectTransform* parent) {
     soundPicture.SetSprite(made.sound->soundOnSprite);
 
     auto music = std::make_shared<Ref<SoundOnOffMixer>>();
-    engine::UIImage& musicPicture = AddSwitchButton(world, musicSlot->gameObject(), "MusicSwitch", [music] {
+    engine::UIImage& musicPicture = AddPictureButton(world, musicSlot->gameObject(), "MusicSwitch", [music] {
         if (SoundOnOffMixer* m = music->Get()) m->SwitchSound();
     });
     made.music = &musicPicture.gameObject().parent()->AddComponent<SoundOnOffMixer>();

@@ -1,12 +1,12 @@
 #pragma once
-// The "MainMenu" scene, the first scene: the title, the best score, PLAY (loads "Game")
-// and QUIT, the update notice, and the persistent managers (LevelManager, ScoreManager)
-// that every later scene relies on.
+// The "MainMenu" scene, the first scene: the title art, the best score, PLAY (loads
+// "Game") and QUIT, the settings (sound, music, screen shake) in a card that flies in
+// from the left, the update notice, and the persistent managers (LevelManager,
+// ScoreManager) that every later scene relies on.
 //
-// Later features have their places laid out as empty, named rectangles under the
-// "MoreButtons" row - "SoundSwitchSlot", "MusicSwitchSlot", "LeaderboardSlot",
-// "AchievementsSlot", "ShareSlot", "RateSlot" (120 x 120 each) - and "PromotionSlot"
-// (900 x 200) below it: parent a widget to its slot with anchored position (0, 0).
+// Where everything sits, and the areas kept empty for the features that come next, is
+// in content/MenuLayout.h. A feature fills its areas from its own content file, called
+// with one line from BuildMainMenu, which hands it the MenuAreas.
 namespace bulwark::engine {
 class World;
 }

@@ -179,6 +179,18 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
     return button;
 }
 
+engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::string& name,
+                                  std::function<void()> onClick, Vec2 size) {
+    auto& button = AddMenuButton(world, parent, name, "", {0, 0}, size, std::move(onClick));
+    auto& picture = AddRect(world, name + "Picture", button.gameObject(), {0, size.y * 0.067f}, size * 0.63f)
+                        .gameObject()
+                        .AddComponent<engine::UIImage>();
+    picture.color = theme::Default().secondary;
+    picture.raycastTarget = false;
+    if (auto* element = button.GetComponent<MenuCustomizeObject>()) element->secondaryObjects.push_back(&picture);
+    return picture;
+}
+
 MenuCustomizeObject& AddCard(World& world, GameObject& parent, std::string name, Vec2 position, Vec2 size) {
     const theme::MenuTheme& t = theme::Default();
     GameObject& o = AddRect(world, name, parent, position, size).gameObject();

@@ -62,6 +62,10 @@ engine::UIText& AddLabel(engine::World& world, std::string name, engine::GameObj
 // click sound starts.
 engine::Button& AddMenuButton(engine::World& world, engine::GameObject& parent, std::string name,
                               std::string_view caption, Vec2 position, Vec2 size, std::function<void()> onClick);
+// A round themed button (120 x 120 by default) with a picture on it, tinted by the
+// theme's secondary colour; returns the picture.
+engine::UIImage& AddPictureButton(engine::World& world, engine::GameObject& parent, const std::string& name,
+                                  std::function<void()> onClick, Vec2 size = {120, 120});
 // A themed card (rounded panel face with an accent strip on top) and its element.
 MenuCustomizeObject& AddCard(engine::World& world, engine::GameObject& parent, std::string name, Vec2 position,
                              Vec2 size);

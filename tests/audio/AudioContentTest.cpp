@@ -105,6 +105,8 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
 TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
     ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
     t.Frames(2);
+    Tap("SettingsButton");  // the switches sit on the settings card
+    t.RunFor(1);
     auto* sound = t.world.FindObjectOfType<SoundOnOff>();
     auto* music = t.world.FindObjectOfType<SoundOnOffMixer>();
     ASSERT_NE(sound, nullptr);

@@ -1,0 +1,144 @@
+// The main menu's layout: the areas kept for later features stay free, and the settings
+// card works as a player meets it.
+#include "content/MainMenuScene.h"
+#include "content/MenuLayout.h"
+#include "content/Scenes.h"
+#include "content/ScreenShake.h"
+#include "engine/PreferenceStore.h"
+#include "engine/World.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/UIText.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <vector>
+
+using namespace bulwark;
+using namespace bulwark::content;
+using bulwark::test::TestWorld;
+using engine::RectF;
+namespace layout = content::menu_layout;
+
+namespace {
+
+RectF Box(const layout::Area& a, engine::Vec2 parentCentre = {0, 0}) {
+    const engine::Vec2 c = parentCentre + a.centre;
+    return {c.x - a.size.x / 2, c.y - a.size.y / 2, a.size.x, a.size.y};
+}
+
+bool Overlap(const RectF& a, const RectF& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
+bool Inside(const RectF& inner, const RectF& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Every area of a group lies inside `outer` and none overlaps another.
+void ExpectApartInside(std::span<const layout::Area> areas, const RectF& outer, engine::Vec2 centre = {0, 0}) {
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+        EXPECT_TRUE(Inside(Box(areas[i], centre), outer)) << areas[i].name;
+        for (std::size_t j = i + 1; j < areas.size(); ++j)
+            EXPECT_FALSE(Overlap(Box(areas[i], centre), Box(areas[j], centre)))
+                << areas[i].name << " / " << areas[j].name;
+    }
+}
+
+const layout::Area kMenuAreas[] = {
+    layout::kSettingsButton, layout::kDevButtons, layout::kTitle, layout::kBest,   layout::kPlay,   layout::kQuit,
+    layout::kServiceRow,     layout::kMoreGames,  layout::kNoAds, layout::kVersion, layout::kBanner,
+};
+// The areas the menu itself leaves empty for the features that come with their own files.
+const layout::Area kKeptAreas[] = {layout::kDevButtons, layout::kServiceRow, layout::kMoreGames, layout::kNoAds,
+                                   layout::kBanner};
+
+struct MainMenuTest : ::testing::Test {
+    TestWorld t;
+    void SetUp() override {
+        Clear();
+        t.world.AddSystem<engine::UISystem>();
+        content::RegisterScenes(t.world);
+        ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
+        t.Frames(2);
+    }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        for (const char* key : {"Update_Topic", "ScreenShake"}) engine::PreferenceStore::Shared().DeleteKey(key);
+    }
+    engine::RectTransform* Rect(const char* name) {
+        engine::GameObject* o = t.world.Find(name);
+        return o ? o->GetComponent<engine::RectTransform>() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST(MenuLayoutTest, AreasFitTheirParentsAndNeverOverlap) {
+    const RectF canvas{-540, -960, 1080, 1920};
+    ExpectApartInside(kMenuAreas, canvas);
+    ExpectApartInside(layout::kServiceSlots, Box(layout::kServiceRow), layout::kServiceRow.centre);
+
+    const engine::Vec2 card = layout::kSettingsCardSize;
+    const RectF cardBox{-card.x / 2, -card.y / 2, card.x, card.y};
+    const layout::Area settings[] = {layout::kSettingsSwitches, layout::kFeedback, layout::kResetData,
+                                     layout::kSettingsClose};
+    ExpectApartInside(settings, cardBox);
+    ExpectApartInside(layout::kSwitchSlots, Box(layout::kSettingsSwitches), layout::kSettingsSwitches.centre);
+}
+
+TEST_F(MainMenuTest, EveryAreaIsBuiltWhereTheLayoutSaysAndTheKeptOnesStayEmpty) {
+    for (const layout::Area& a : kMenuAreas) {
+        engine::RectTransform* rect = Rect(a.name);
+        ASSERT_NE(rect, nullptr) << a.name;
+        const RectF r = rect->Rect();  // canvas units from the bottom-left corner
+        EXPECT_NEAR(r.x + r.w / 2 - 540, a.centre.x, 0.01f) << a.name;
+        EXPECT_NEAR(r.y + r.h / 2 - 960, a.centre.y, 0.01f) << a.name;
+        EXPECT_NEAR(r.w, a.size.x, 0.01f) << a.name;
+        EXPECT_NEAR(r.h, a.size.y, 0.01f) << a.name;
+    }
+    // Nothing the menu draws on its own reaches into a kept area (its panels are off
+    // screen or hidden until opened).
+    std::vector<engine::Graphic*> graphics;
+    t.world.FindObjectsOfType(graphics);
+    for (const layout::Area& a : kKeptAreas) {
+        const RectF kept = Rect(a.name)->ScreenRect();
+        for (const engine::Graphic* g : graphics) {
+            const auto* rect = g->GetComponent<engine::RectTransform>();
+            const std::string& name = g->gameObject().name();
+            if (!rect || name == "MenuBackground" || name == "SettingsBackdrop" || name == "UpdateNoticeBackdrop") continue;
+            const RectF r = rect->ScreenRect();
+            if (r.w <= 0 || r.h <= 0) continue;  // hidden
+            EXPECT_FALSE(Overlap(r, kept)) << name << " reaches into " << a.name;
+        }
+    }
+}
+
+TEST_F(MainMenuTest, SettingsCardOpensSwitchesScreenShakeAndCloses) {
+    engine::RectTransform* card = Rect("SettingsCard");
+    ASSERT_NE(card, nullptr);
+    const RectF screen{0, 0, 1080, 1920};
+    EXPECT_FALSE(Overlap(card->ScreenRect(), screen)) << "off screen until opened";
+
+    ASSERT_TRUE(t.TapWidget("SettingsButton"));
+    t.RunFor(1);
+    EXPECT_TRUE(Inside(card->ScreenRect(), screen));
+    auto* label = t.world.Find("ShakeSwitchLabel")->GetComponent<engine::UIText>();
+    EXPECT_EQ(label->text(), "Shake on");
+    EXPECT_TRUE(content::ScreenShake::StoredEnabled());
+
+    ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
+    EXPECT_EQ(label->text(), "Shake off");
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt("ScreenShake", -1), 0);
+    ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt("ScreenShake", -1), 1);
+
+    ASSERT_TRUE(t.TapWidget("SettingsCloseButton"));
+    t.RunFor(1);
+    EXPECT_FALSE(Overlap(card->ScreenRect(), screen));
+}
