@@ -14,7 +14,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "game/GameStateManager.h"
 #include "game/HighscoreText.h"
 #include "game/NewHighscoreText.h"
 #include "game/ScoreManager.h"
@@ -31,6 +30,7 @@
 #include "scenes/QuitApplication.h"
 #include "scenes/ReadyButton.h"
 #include "scenes/RestartLevel.h"
+#include "scenes/ScorePanelAtGameOver.h"
 #include "scenes/UpdateInfoPanel.h"
 
 #include <algorithm>
@@ -219,6 +219,7 @@ GameObject& AddScorePanel(World& world, GameObject& canvas) {
     GameObject& panel = AddFullScreen(world, "ScorePanel", canvas).gameObject();
     panel.SetTag("ScorePanel");
     auto& fly = panel.AddComponent<MenuPanelFlyIn>();
+    panel.AddComponent<ScorePanelAtGameOver>();
     fly.positionT = 1;  // rests hidden above until the game ends
     fly.startPosition = MenuPanelFlyIn::Position::Center;
     fly.targetPosition = MenuPanelFlyIn::Position::Up;
@@ -320,12 +321,6 @@ LevelManager& AddLevelManager(World& world) {
 }
 
 void AddGamePanels(World& world, const GamePanelOptions& options) {
-    GameStateManager::links.moveInScorePanel = [](GameObject& panel) {
-        auto* fly = panel.GetComponent<MenuPanelFlyIn>();
-        if (!fly) return false;
-        fly->MoveIn(1);
-        return true;
-    };
     AddLevelManager(world);
     if (!world.FindObjectOfType<MenuCustomizer>(true)) theme::AddMenuCustomizer(world);
 

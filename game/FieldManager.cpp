@@ -12,6 +12,7 @@
 #include "game/EnemyBlock.h"
 #include "game/GameStateManager.h"
 #include "game/ObjectOnField.h"
+#include "game/Player_Fortress.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -135,7 +136,8 @@ void FieldManager::OnGameStateChanged() {
     SetColliderAutoRebuild(state == State::Shooting || state == State::WaitingForBallsToEscape);
     if (state != State::SpawnEnemies) return;
     StartRoutine(HandleSpawningPhase());  // its first step raises enemyLives at once
-    if (enemyLives > 3 && links.loseBonusBalls) links.loseBonusBalls();
+    if (enemyLives > 3)
+        if (auto* fortress = Player_Fortress::Instance.Get()) fortress->LoseBonusBalls();
 }
 
 engine::Routine FieldManager::HandleSpawningPhase() {

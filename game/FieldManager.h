@@ -20,7 +20,6 @@
 #include "game/FieldPosition.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,14 +34,6 @@ class AudioSource;
 
 class FieldManager : public engine::Component {
 public:
-    // Calls into the fortress, which is built elsewhere; filled by the fortress (its
-    // Awake), checking its own Instance inside. Empty: the step is skipped.
-    struct Links {
-        std::function<void()> loseBonusBalls;              // Player_Fortress::LoseBonusBalls
-        std::function<void(int value)> increaseBallCount;  // Player_Fortress::IncreaseBallCount
-    };
-    static inline Links links;
-
     static inline engine::Ref<FieldManager> Instance;
 
     // settings

@@ -147,13 +147,8 @@ void GameStateManager::PlayGameOverSound() {
 }
 
 void GameStateManager::EndGame() {
-    if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) {
-        if (links.moveInScorePanel) links.moveInScorePanel(*panel);
-    }
+    if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) scorePanelDue.Emit(*panel);
     PlayGameOverSound();
-    const bool goodTimeToRate = links.isGoodTimeToRateApp && links.isGoodTimeToRateApp();
-    const bool rateShown = links.ratePanelAlreadyShown && links.ratePanelAlreadyShown();
-    if (!goodTimeToRate && !rateShown && links.showInterstitial) links.showInterstitial();
     gameOver.Emit();
 }
 

@@ -21,7 +21,6 @@
 #include "engine/Signal.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,19 +41,6 @@ public:
     };
     using OnStateChanged = engine::EventList<>;
 
-    // Calls into subsystems that live elsewhere (score panel, rate prompt, ads). Each is
-    // filled by the subsystem that provides it, which checks its own Instance inside;
-    // an empty link skips its step and the end-of-game sequence goes on.
-    struct Links {
-        // MoveIn(1) of the MenuPanelFlyIn on this object (the one tagged "ScorePanel");
-        // returns false when the object carries no such panel.
-        std::function<bool(engine::GameObject& scorePanel)> moveInScorePanel;
-        std::function<bool()> isGoodTimeToRateApp;    // RateAppPanelManager
-        std::function<bool()> ratePanelAlreadyShown;  // RateAppPanelManager
-        std::function<void()> showInterstitial;       // AdsManager::ShowInterstitial
-    };
-    static inline Links links;
-
     static inline engine::Ref<GameStateManager> Instance;
 
     // settings
@@ -70,9 +56,11 @@ public:
     // runtime
     float currentSpeedTime = 5.0f;
     OnStateChanged onStateChanged;
-    // Told by EndGame after the score panel and the game-over sound: the end-of-game
-    // decisions of later subsystems (the interstitial unless the rate prompt takes the
-    // moment) listen here.
+    // EndGame, in this order: the object tagged "ScorePanel" is due to slide in (told
+    // only when the scene has one) ...
+    engine::Signal<engine::GameObject&> scorePanelDue;
+    // ... the game-over sound plays, then the end-of-game decisions of later subsystems
+    // (the interstitial unless the rate prompt takes the moment) listen here.
     engine::Signal<> gameOver;
 
     void SetGameState(GameState state);

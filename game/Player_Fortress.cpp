@@ -10,7 +10,6 @@
 #include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/ui/UIText.h"
-#include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 
 #include <algorithm>
@@ -47,12 +46,6 @@ Vec2 Player_Fortress::AimDirection() const {
 
 void Player_Fortress::Awake() {
     Instance = engine::Ref<Player_Fortress>(this);
-    FieldManager::links.loseBonusBalls = [] {
-        if (auto* f = Instance.Get()) f->LoseBonusBalls();
-    };
-    FieldManager::links.increaseBallCount = [](int value) {
-        if (auto* f = Instance.Get()) f->IncreaseBallCount(value);
-    };
     remainingBallsToShoot = ballCount;
     mainCamera = engine::Camera::Main(world());
     if (auto* line = directionLineRenderer.Get()) line->useWorldSpace = true;

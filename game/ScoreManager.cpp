@@ -76,17 +76,11 @@ void ScoreManager::TryToSetNewHighscore() {
         newHighscoreStored.Emit(highscore, currentHighscoreStreak);
         const bool goodTime =
             currentHighscoreStreak >= highscoreStreakForRatePanel && score >= minimumScoreForRatePanel;
-        if (!goodTime) {
-            if (links.setIsBadTimeToRateApp) links.setIsBadTimeToRateApp();
-        } else if (links.setIsGoodTimeToRateApp) {
-            links.setIsGoodTimeToRateApp();
-        }
         rateTimeMarked.Emit(goodTime);
         for (NewHighscoreText* t : labels) t->ShowNewHighscoreText();
     } else {
         for (NewHighscoreText* t : labels) t->HideNewHighscoreText();
     }
-    if (links.isSignedIn && links.reportScore && links.isSignedIn()) links.reportScore(score, leaderboardID);
     scoreForLeaderboard.Emit(score, leaderboardID);
 }
 

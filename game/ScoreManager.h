@@ -11,7 +11,6 @@
 #include "engine/Object.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,16 +23,6 @@ class NewHighscoreText;
 class ScoreManager : public engine::Component {
 public:
     static constexpr const char* kHighscoreKey = "Highscore";
-
-    // Calls into subsystems built elsewhere (rate prompt, game service); filled by them,
-    // checking their own Instance inside. Empty: the step is skipped.
-    struct Links {
-        std::function<void()> setIsGoodTimeToRateApp;  // RateAppPanelManager
-        std::function<void()> setIsBadTimeToRateApp;   // RateAppPanelManager
-        std::function<bool()> isSignedIn;              // game service: local user signed in
-        std::function<void(std::int64_t score, const std::string& leaderboardID)> reportScore;
-    };
-    static inline Links links;
 
     static inline engine::Ref<ScoreManager> Instance;
 

@@ -145,16 +145,17 @@ TEST(BlocksTest, TheHitSoundIsChosenByTheHealthBeforeTheHit) {
 TEST(BlocksTest, APickupAddsOneBallAndGoes) {
     GameScene s(WithScore());
     s.ClearField();
-    int added = 0;
-    FieldManager::links.increaseBallCount = [&](int v) { added += v; };
+    Player_Fortress& fortress = s.AddFortress();
+    const int before = fortress.ballCount;
     engine::GameObject* pickup = s.field->SpawnBonusBallOnField(1, 5);
     s.field->HitBrick({1, 5});
-    EXPECT_EQ(added, 1);
+    EXPECT_EQ(fortress.ballCount, before + 1);
     EXPECT_FALSE(OnField(s, pickup));
     EXPECT_TRUE(s.field->GetField(1, 5)->IsEmpty());
     EXPECT_EQ(s.score->score, 0) << "pickups score nothing";
-    // Nothing linked (no fortress): the pickup still goes.
-    FieldManager::links = {};
+    // No fortress: the pickup still goes.
+    s.t.world.Destroy(fortress.gameObject());
+    s.t.Frames(1);
     engine::GameObject* other = s.field->SpawnBonusBallOnField(1, 5);
     s.field->HitBrick({1, 5});
     EXPECT_FALSE(OnField(s, other));

@@ -1,4 +1,5 @@
 #include "engine/PlatformInfo.h"
+#include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "tests/game/GameScene.h"
 
@@ -106,15 +107,17 @@ TEST(FieldWavesTest, WaveLimitsAndAFullBorder) {
 
 TEST(FieldWavesTest, SpawnPhasesRaisingLivesAboveThreeClearTheStoredBonus) {
     GameScene s;
-    int cleared = 0;
-    FieldManager::links.loseBonusBalls = [&] { ++cleared; };
-    const int want[] = {0, 0, 1, 2};  // after phases raising enemyLives to 2, 3, 4, 5
+    s.AddFortress();
+    auto& store = engine::PreferenceStore::Shared();
+    const int want[] = {1, 1, 0, 0};  // the stored bonus after phases raising enemyLives to 2, 3, 4, 5
     for (int w : want) {
+        store.SetInt(Player_Fortress::kBallBonusKey, 1);
         s.ClearField();
         s.gsm->SetGameState(State::SpawnEnemies);
-        EXPECT_EQ(cleared, w) << "enemyLives " << s.field->enemyLives;
+        EXPECT_EQ(store.GetInt(Player_Fortress::kBallBonusKey, -1), w) << "enemyLives " << s.field->enemyLives;
         s.t.RunFor(2.1f);
     }
+    store.DeleteKey(Player_Fortress::kBallBonusKey);
 }
 
 TEST(FieldWavesTest, AdvanceMovesLinesAsAWholeAndTheLowerOrLeftObjectWinsTheCentre) {

@@ -17,6 +17,7 @@
 #include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 #include "game/ObjectOnField.h"
+#include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
 #include "tests/TestWorld.h"
 
@@ -68,10 +69,6 @@ struct GameScene {
 
     GameScene() : GameScene(Options{}) {}
     explicit GameScene(const Options& options) {
-        // Links are process-wide: start every scene with none.
-        GameStateManager::links = {};
-        FieldManager::links = {};
-        ScoreManager::links = {};
         if (options.withAudio) audio = &t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::None);
         {
             engine::World::BuildScope scope(t.world);
@@ -98,6 +95,10 @@ struct GameScene {
     static std::shared_ptr<engine::AudioClip> Clip(const char* name) {
         return engine::AudioClip::FromFloat(name, 1, 48000, std::vector<float>(4800, 0.25f));
     }
+
+    // A bare fortress (no cannon, camera or label): the field and its pickups reach it
+    // through its Instance.
+    Player_Fortress& AddFortress() { return t.world.CreateObject("Fortress").AddComponent<Player_Fortress>(); }
 
     TestBall& AddBall(engine::Vec3 at = {0, 0, 0}) {
         auto& o = t.world.CreateObject("Ball");

@@ -37,8 +37,7 @@ TEST(GameStateManagerTest, EveryChangeChecksTheScoreFirstThenTellsListenersThenS
     o.withScore = true;
     GameScene s(o);
     int reports = 0;
-    ScoreManager::links.isSignedIn = [] { return true; };
-    ScoreManager::links.reportScore = [&](std::int64_t, const std::string&) { ++reports; };
+    engine::ScopedConnection heard = s.score->scoreForLeaderboard.Connect([&](std::int32_t, const std::string&) { ++reports; });
     s.score->IncreaseScore(50);
     std::vector<int> highscoreSeenByListener;
     s.gsm->onStateChanged.Add([&] { highscoreSeenByListener.push_back(ScoreManager::Instance->highscore); });
@@ -187,43 +186,30 @@ TEST(GameStateManagerTest, ChecksDoNothingWhileStillShootingOrWhileABallRemains)
     EXPECT_EQ(s.gsm->CountBalls(), 1) << "a ball being destroyed counts until the frame's end";
 }
 
-TEST(GameStateManagerTest, EndGameSlidesThePanelInPlaysAndAsksForAnAdUnlessTheRatePromptIsDue) {
-    struct Case {
-        bool panel, goodTimeToRate, rateShown, wantAd;
-    };
-    const Case cases[] = {
-        {true, false, false, true},
-        {true, true, false, false},
-        {true, false, true, false},
-        {false, false, false, true},  // no score panel: the other steps still run
-    };
-    for (const auto& c : cases) {
-        GameScene s(NoField());
+TEST(GameStateManagerTest, EndGameAnnouncesThePanelThenPlaysThenTellsOfTheGameOver) {
+    for (bool withPanel : {true, false}) {
+        GameScene::Options o = NoField();
+        o.withAudio = true;
+        GameScene s(o);
+        s.gsm->gameOverClip = GameScene::Clip("game over");
         engine::GameObject* panel = nullptr;
-        if (c.panel) {
+        if (withPanel) {
             panel = &s.t.world.CreateObject("ScorePanel");
             panel->SetTag("ScorePanel");
         }
-        std::vector<engine::GameObject*> movedIn;
-        int ads = 0;
-        GameStateManager::links.moveInScorePanel = [&](engine::GameObject& o) {
-            movedIn.push_back(&o);
-            return true;
-        };
-        GameStateManager::links.isGoodTimeToRateApp = [&] { return c.goodTimeToRate; };
-        GameStateManager::links.ratePanelAlreadyShown = [&] { return c.rateShown; };
-        GameStateManager::links.showInterstitial = [&] { ++ads; };
+        std::vector<std::string> heard;
+        engine::ScopedConnection panelDue = s.gsm->scorePanelDue.Connect([&](engine::GameObject& o) {
+            EXPECT_EQ(&o, panel);
+            heard.push_back("panel, voices " + std::to_string(s.audio->busyVoices()));
+        });
+        engine::ScopedConnection over = s.gsm->gameOver.Connect([&] {
+            heard.push_back("game over, voices " + std::to_string(s.audio->busyVoices()));
+        });
         s.gsm->SetGameState(State::GameOver);
-        EXPECT_EQ(movedIn, c.panel ? std::vector<engine::GameObject*>{panel} : std::vector<engine::GameObject*>{});
-        EXPECT_EQ(ads, c.wantAd ? 1 : 0);
+        EXPECT_EQ(s.gsm->currentGameState, State::GameOver);
+        const std::vector<std::string> want =
+            withPanel ? std::vector<std::string>{"panel, voices 0", "game over, voices 1"}
+                      : std::vector<std::string>{"game over, voices 1"};  // no panel: sound and the rest still run
+        EXPECT_EQ(heard, want);
     }
-    // Nothing linked at all (menus, ads and the rate prompt absent): the game still ends,
-    // with its sound.
-    GameScene::Options o = NoField();
-    o.withAudio = true;
-    GameScene s(o);
-    s.gsm->gameOverClip = GameScene::Clip("game over");
-    s.gsm->SetGameState(State::GameOver);
-    EXPECT_EQ(s.gsm->currentGameState, State::GameOver);
-    EXPECT_EQ(s.audio->busyVoices(), 1);
 }

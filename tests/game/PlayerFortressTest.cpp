@@ -124,8 +124,7 @@ TEST(PlayerFortressTest, BonusWonDuringAGameAddsThreeAtOnceAndLosingItKeepsTheBa
     EXPECT_EQ(f.label->text(), "x8");
     EXPECT_TRUE(f.fortress->HasBonusBallsBonus());
 
-    ASSERT_TRUE(FieldManager::links.loseBonusBalls) << "the field reaches the fortress through its link";
-    FieldManager::links.loseBonusBalls();
+    f.fortress->LoseBonusBalls();
     EXPECT_FALSE(f.fortress->HasBonusBallsBonus());
     EXPECT_EQ(engine::PreferenceStore::Shared().GetInt(Player_Fortress::kBallBonusKey, -1), 0);
     EXPECT_EQ(f.fortress->ballCount, 8);
@@ -155,7 +154,7 @@ TEST(PlayerFortressTest, VolleyFiresOneBallPerIntervalThenWaitsForTheBalls) {
     while (f.s.gsm->currentGameState == State::Shooting && f.world().time().time() - start < 3.0f) {
         f.Frames(1);
         if (!pickupHit) {  // a pickup hit during the volley: shown at once, next volley only
-            FieldManager::links.increaseBallCount(1);
+            f.fortress->IncreaseBallCount(1);
             EXPECT_EQ(f.label->text(), "x6");
             EXPECT_EQ(f.line->positionCount(), 0) << "no aim line outside aiming";
             pickupHit = true;

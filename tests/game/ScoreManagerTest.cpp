@@ -19,13 +19,12 @@ namespace {
 
 engine::PreferenceStore& Store() { return engine::PreferenceStore::Shared(); }
 
+// What the manager's signals told: 'g' good, 'b' bad time to rate, in order.
 struct RateMarks {
-    std::vector<char> marks;  // 'g' good, 'b' bad, in order
-    RateMarks() {
-        ScoreManager::links.setIsGoodTimeToRateApp = [this] { marks.push_back('g'); };
-        ScoreManager::links.setIsBadTimeToRateApp = [this] { marks.push_back('b'); };
-    }
-    ~RateMarks() { ScoreManager::links = {}; }
+    std::vector<char> marks;
+    engine::ScopedConnection connection;
+    explicit RateMarks(ScoreManager& score)
+        : connection(score.rateTimeMarked.Connect([this](bool good) { marks.push_back(good ? 'g' : 'b'); })) {}
 };
 
 GameScene::Options ScoreScene(int storedHighscore) {
@@ -46,7 +45,7 @@ NewHighscoreText& AddNewHighscoreLabel(GameScene& s) {
 
 TEST(ScoreManagerTest, ANewBestIsStoredAtTheNextChangeAndItsLabelShownUntilTheChangeAfter) {
     GameScene s(ScoreScene(120));
-    RateMarks rate;
+    RateMarks rate(*s.score);
     NewHighscoreText& label = AddNewHighscoreLabel(s);
     s.t.Frames(1);
     auto* text = label.GetComponent<engine::UIText>();
@@ -67,7 +66,7 @@ TEST(ScoreManagerTest, ANewBestIsStoredAtTheNextChangeAndItsLabelShownUntilTheCh
 
 TEST(ScoreManagerTest, ScoreEqualToTheBestIsNoNewBest) {
     GameScene s(ScoreScene(40));
-    RateMarks rate;
+    RateMarks rate(*s.score);
     s.score->IncreaseScore(40);
     s.gsm->SetGameState(State::Shooting);
     EXPECT_EQ(s.score->currentHighscoreStreak, 0);
@@ -86,7 +85,7 @@ TEST(ScoreManagerTest, TheThirdNewBestOfAGameIsAGoodTimeToAskForARatingFrom10000
     };
     for (const auto& c : cases) {
         GameScene s(ScoreScene(0));
-        RateMarks rate;
+        RateMarks rate(*s.score);
         for (int turn = 0; turn < 4; ++turn) {
             s.score->IncreaseScore(c.pointsPerTurn);
             s.gsm->SetGameState(State::WaitingForBallsToEscape);
@@ -96,28 +95,25 @@ TEST(ScoreManagerTest, TheThirdNewBestOfAGameIsAGoodTimeToAskForARatingFrom10000
     }
 }
 
-TEST(ScoreManagerTest, ReportsTheScoreAtEveryChangeOnlyWhenSignedIn) {
-    GameScene s(ScoreScene(1000));
+TEST(ScoreManagerTest, EveryChangeOffersTheScoreForTheBoardAfterTheNewBestAndItsRateMark) {
+    GameScene s(ScoreScene(5));
     s.score->leaderboardID = "board";
-    bool signedIn = false;
-    std::vector<std::int64_t> reported;
-    ScoreManager::links.isSignedIn = [&] { return signedIn; };
-    ScoreManager::links.reportScore = [&](std::int64_t v, const std::string& id) {
-        EXPECT_EQ(id, "board");
-        reported.push_back(v);
-    };
-    s.score->IncreaseScore(7);
+    std::vector<std::string> heard;
+    engine::ScopedConnection stored = s.score->newHighscoreStored.Connect([&](std::int32_t best, std::int32_t streak) {
+        heard.push_back("best " + std::to_string(best) + " streak " + std::to_string(streak));
+    });
+    engine::ScopedConnection marked =
+        s.score->rateTimeMarked.Connect([&](bool good) { heard.push_back(good ? "good" : "bad"); });
+    engine::ScopedConnection offered = s.score->scoreForLeaderboard.Connect(
+        [&](std::int32_t score, const std::string& id) { heard.push_back(id + " " + std::to_string(score)); });
     s.gsm->SetGameState(State::Shooting);
-    signedIn = true;
+    s.score->IncreaseScore(7);
     s.gsm->SetGameState(State::WaitingForBallsToEscape);
-    s.gsm->SetGameState(State::SpawnEnemies);
-    EXPECT_EQ(reported, (std::vector<std::int64_t>{7, 7}));
-    ScoreManager::links = {};
+    EXPECT_EQ(heard, (std::vector<std::string>{"board 0", "best 7 streak 1", "bad", "board 7"}));
 }
 
 TEST(ScoreManagerTest, OneManagerSurvivesSceneLoadsAndEveryLoadStartsAFreshGame) {
     Store().SetInt(ScoreManager::kHighscoreKey, 55);
-    ScoreManager::links = {};
     test::TestWorld t;
     auto build = [](engine::World& w) {
         w.CreateObject("Score").AddComponent<ScoreManager>();
