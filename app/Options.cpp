@@ -77,6 +77,7 @@ const char* Usage() {
            "  --script FILE        headless: feed scripted input from FILE (commands: app/InputScript.h)\n"
            "  --size WxH           window size in pixels (default: the last size, or 540x960)\n"
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
+           "  --fps N              windowed: at most N frames per second (default: the display's refresh)\n"
            "  --mute               no sound output\n"
            "  --dev                development run: enables the developer keys (space, S)\n"
            "  --now MOMENT         with --dev: the clock starts at MOMENT and runs from there, e.g.\n"
@@ -137,6 +138,10 @@ ParseResult Parse(int argc, char** argv) {
         } else if (arg == "--games") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.games, 1)) r.error = "--games needs a whole number of 1 or more, not '" + std::string(v) + "'";
+        } else if (arg == "--fps") {
+            if (!(ok = need(v))) break;
+            if (!ParseNumber(v, o.fps, 1) || o.fps > 1000)
+                r.error = "--fps needs a whole number from 1 to 1000, not '" + std::string(v) + "'";
         } else if (arg == "--seed") {
             if (!(ok = need(v))) break;
             std::uint64_t s = 0;

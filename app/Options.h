@@ -29,6 +29,7 @@ struct Options {
     // --now (development runs): the clock stands at this moment with this UTC offset.
     std::optional<std::chrono::system_clock::time_point> now;
     std::chrono::seconds nowOffset{0};
+    int fps = 0;                   // windowed frame rate; 0: the display's refresh
 };
 
 struct ParseResult {

@@ -18,6 +18,7 @@
 #include "engine/ui/UISystem.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/DesktopUrlOpener.h"
+#include "platform/FramePacer.h"
 #include "platform/JsonLinesAnalytics.h"
 #include "platform/ProcessSpawner.h"
 #include "platform/SdlRenderBackend.h"
@@ -29,7 +30,6 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 
 using namespace bulwark;
 using engine::Log;
@@ -173,21 +173,24 @@ int main(int argc, char** argv) {
         std::size_t printed = 0;
         if (opt.autoplay) autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX);
 
-        auto last = std::chrono::steady_clock::now();
+        if (opt.fps > 0) world.time().SetTargetFrameRate(opt.fps);
+        std::unique_ptr<platform::FramePacer> pacer;
+        if (window) pacer = std::make_unique<platform::FramePacer>(window->RefreshRate());
+        float dt = kHeadlessFrame;
         long frame = 0;
         while (!world.quitRequested()) {
-            float dt = kHeadlessFrame;
             if (window) {
                 if (!window->PollEvents(world.input())) break;  // closing the window quits
                 if (world.applicationPaused()) {
-                    // Out of focus or minimised: the game stands still until it is back.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    last = std::chrono::steady_clock::now();
+                    // Hidden, minimised or out of focus: the game stands still, but the loop
+                    // keeps polling and redrawing, slowly, and a --frames run still ends.
+                    world.Redraw();
+                    platform::ProcessSpawner::ReapFinished();
+                    pacer->Wait(world.time().targetFrameRate(), true);
+                    dt = 0;
+                    if (opt.frames > 0 && ++frame >= opt.frames) break;
                     continue;
                 }
-                const auto now = std::chrono::steady_clock::now();
-                dt = std::chrono::duration<float>(now - last).count();
-                last = now;
                 if (ui) window->SetTextInputActive(ui->TextInputActive());
             } else {
                 world.input().BeginFrame();
@@ -211,6 +214,7 @@ int main(int argc, char** argv) {
                 manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     std::chrono::duration<float>(dt)));
             platform::ProcessSpawner::ReapFinished();
+            if (pacer) dt = pacer->Wait(world.time().targetFrameRate(), false);
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;
             if (!opt.script.empty() && script.Finished()) break;

@@ -352,6 +352,13 @@ void World::Frame(float realSeconds) {
     phase_ = Phase::Idle;
 }
 
+void World::Redraw() {
+    phase_ = Phase::Render;
+    for (auto& s : systems_) s->Render(*this);
+    for (auto& s : systems_) s->Present(*this);
+    phase_ = Phase::Idle;
+}
+
 void World::SetApplicationPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;

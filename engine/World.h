@@ -109,6 +109,9 @@ public:
 
     // --- the loop ---
     void Frame(float realSeconds);
+    // Draws the current state again and presents it, running nothing else: no time,
+    // input, updates, routines or sound. The paused loop keeps the window fresh with it.
+    void Redraw();
     void SetApplicationPaused(bool paused);
     bool applicationPaused() const { return paused_; }
     void Quit(int exitCode = 0) { quitRequested_ = true; exitCode_ = exitCode; }

@@ -21,6 +21,9 @@ public:
     virtual void Render(World&) {}
     // After the end-of-frame routines, before pending destructions take effect.
     virtual void EndOfFrame(World&) {}
+    // Shows what the render phase drew (a frame's EndOfFrame presents by itself; a
+    // Redraw, which runs no EndOfFrame, calls this after Render).
+    virtual void Present(World&) {}
     // A component is being freed (its OnDestroy has run). Drop every pointer to it.
     virtual void OnComponentDestroyed(Component&) {}
     // The scene is about to be replaced.

@@ -43,7 +43,9 @@ Vec2 FromNormalized(float x, float y, const SdlEventTranslator::Geometry& g) {
 
 } // namespace
 
-void SdlEventTranslator::SetPaused(bool paused) {
+void SdlEventTranslator::Set(Reason reason, bool on) {
+    reasons_ = on ? reasons_ | reason : reasons_ & ~reason;
+    const bool paused = reasons_ != 0;
     if (paused == paused_) return;
     paused_ = paused;
     if (onPause_) onPause_(paused);
@@ -56,15 +58,20 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e, Input&
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: return Action::Quit;
-        case SDL_WINDOWEVENT_FOCUS_LOST: SetPaused(true); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SetPaused(false); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Set(kUnfocused, true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Set(kUnfocused, false); break;
+        case SDL_WINDOWEVENT_HIDDEN: Set(kHidden, true); break;
+        case SDL_WINDOWEVENT_SHOWN: Set(kHidden, false); break;
+        case SDL_WINDOWEVENT_MINIMIZED: Set(kMinimised, true); break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: Set(kMinimised, false); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: return Action::Resized;
         default: break;
         }
         break;
 
-    case SDL_APP_WILLENTERBACKGROUND: SetPaused(true); break;
-    case SDL_APP_DIDENTERFOREGROUND: SetPaused(false); break;
+    case SDL_APP_WILLENTERBACKGROUND: Set(kBackground, true); break;
+    case SDL_APP_DIDENTERFOREGROUND: Set(kBackground, false); break;
 
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID) break;

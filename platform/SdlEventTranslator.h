@@ -8,8 +8,8 @@
 //   ignored. Mouse events synthesised from touches (which == SDL_TOUCH_MOUSEID) are
 //   dropped so a touch never arrives twice.
 // - Escape and the Android back key both read as Key::Escape; key repeats are ignored.
-// - Focus loss / going to the background reports paused = true once; regaining focus
-//   reports paused = false once.
+// - Losing focus, being hidden or minimised, or going to the background reports
+//   paused = true once; paused = false follows once none of them holds any more.
 #include "engine/Input.h"
 
 #include <SDL.h>
@@ -34,10 +34,12 @@ public:
     bool Paused() const { return paused_; }
 
 private:
-    void SetPaused(bool paused);
+    enum Reason : unsigned { kUnfocused = 1, kHidden = 2, kMinimised = 4, kBackground = 8 };
+    void Set(Reason reason, bool on);
 
     std::function<void(bool)> onPause_;
     bool paused_ = false;
+    unsigned reasons_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID primaryFinger_ = 0;
 };

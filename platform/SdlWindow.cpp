@@ -66,6 +66,12 @@ SdlWindow::~SdlWindow() {
 
 void SdlWindow::SetPauseCallback(std::function<void(bool)> callback) { translator_.SetPauseCallback(std::move(callback)); }
 
+int SdlWindow::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    if (SDL_GetWindowDisplayMode(window_, &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
+}
+
 IVec2 SdlWindow::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window_, &w, &h);

@@ -43,6 +43,9 @@ public:
     // it comes back.
     void SetPauseCallback(std::function<void(bool paused)> callback);
 
+    // Frames per second of the display the window is on; 0 when it does not say.
+    int RefreshRate() const;
+
     engine::IVec2 WindowSize() const { return windowedSize_; }
     engine::IVec2 DrawableSize() const;
     // Text input events on or off (on-screen keyboards follow this); on by default on

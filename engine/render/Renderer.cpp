@@ -105,7 +105,9 @@ void Renderer::Render(World& world) {
     if (camera->letterbox) backend_->PopClip();
 }
 
-void Renderer::EndOfFrame(World&) {
+void Renderer::EndOfFrame(World& world) { Present(world); }
+
+void Renderer::Present(World&) {
     if (!frameOpen_ || !backend_) return;
     frameOpen_ = false;
     backend_->EndFrame();

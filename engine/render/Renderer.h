@@ -55,6 +55,7 @@ public:
     void BeginFrame(World& world) override;
     void Render(World& world) override;
     void EndOfFrame(World& world) override;
+    void Present(World& world) override;
     void OnComponentDestroyed(Component& component) override;
 
 private:

@@ -1,14 +1,19 @@
 // Runs the real executable the way a player or a script would.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -122,6 +127,49 @@ TEST(CommandLine, WindowedRunOpensAWindowWhenADisplayExists) {
     const ExecResult r = Exec("--frames 30 --mute --data-dir " + dir);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.output.find("running headless"), std::string::npos) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+// Windows opened together on one display take the focus from each other; each run must
+// still end after its frames. A run that hangs is killed after a generous guard, so a
+// regression fails here instead of timing the whole suite out.
+TEST(CommandLine, WindowedRunsStartedTogetherOnOneDisplayAllEnd) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (CI runs this under xvfb-run)";
+    const std::string dir = TempDir("windows");
+    constexpr int kRuns = 6;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string data = dir + "/" + std::to_string(i);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(BULWARK_EXE, BULWARK_EXE, "--frames", "30", "--mute", "--data-dir", data.c_str(), nullptr);
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::vector<int> status(kRuns, -1);
+    for (int done = 0; done < kRuns && std::chrono::steady_clock::now() < guard;) {
+        for (int i = 0; i < kRuns; ++i) {
+            int raw = 0;
+            if (status[i] == -1 && waitpid(pids[i], &raw, WNOHANG) == pids[i]) {
+                status[i] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+                ++done;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (int i = 0; i < kRuns; ++i) {
+        if (status[i] == -1) {
+            kill(pids[i], SIGKILL);
+            waitpid(pids[i], nullptr, 0);
+        }
+        EXPECT_EQ(status[i], 0) << "run " << i << (status[i] == -1 ? " never ended" : " failed");
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -232,3 +232,26 @@ TEST(TimeTest, FixedStepsFollowScaledTimeExactly) {
     for (int i = 0; i < 600; ++i) steps += time.Advance(1.0f / 60.0f);
     EXPECT_NEAR(steps, 10 * 3 / 0.02, 1);  // 10 s at scale 3
 }
+
+namespace {
+struct PassCounter : WorldSystem {
+    int renders = 0, presents = 0, ends = 0;
+    void Render(World&) override { ++renders; }
+    void Present(World&) override { ++presents; }
+    void EndOfFrame(World&) override { ++ends; }
+};
+} // namespace
+
+TEST_F(WorldTest, RedrawDrawsAndPresentsWithoutRunningTheGame) {
+    auto& passes = t.world.AddSystem<PassCounter>();
+    auto& r = t.world.CreateObject("o").AddComponent<Recorder>();
+    t.Frames(1);
+    const float time = t.world.time().unscaledTime();
+    for (int i = 0; i < 3; ++i) t.world.Redraw();
+    EXPECT_EQ(r.updates, 1);
+    EXPECT_EQ(t.world.time().frameCount(), 1);
+    EXPECT_EQ(t.world.time().unscaledTime(), time);
+    EXPECT_EQ(passes.renders, 4);
+    EXPECT_EQ(passes.presents, 3);
+    EXPECT_EQ(passes.ends, 1);
+}

@@ -205,16 +205,24 @@ TEST_F(Translator, TypedTextIsAppended) {
     EXPECT_STREQ(input.TextTyped(), "ab\xc3\xa9");
 }
 
-TEST_F(Translator, FocusChangesReportPauseOncePerChange) {
+TEST_F(Translator, PauseHoldsWhileAnyReasonHoldsAndIsReportedOncePerChange) {
     std::vector<bool> calls;
     translator.SetPauseCallback([&](bool paused) { calls.push_back(paused); });
-    Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     SDL_Event background{};
     background.type = SDL_APP_WILLENTERBACKGROUND;
+    SDL_Event foreground{};
+    foreground.type = SDL_APP_DIDENTERFOREGROUND;
+    Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     Feed(background); // already paused
+    Feed(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));
     Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    Feed(foreground);
+    EXPECT_TRUE(translator.Paused()) << "still minimised";
+    Feed(WindowEvent(SDL_WINDOWEVENT_RESTORED));
     Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
-    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    Feed(WindowEvent(SDL_WINDOWEVENT_HIDDEN));
+    Feed(WindowEvent(SDL_WINDOWEVENT_SHOWN));
+    EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
     EXPECT_FALSE(translator.Paused());
 }
 
