@@ -1,0 +1,165 @@
+// The folder order: a folder includes only engine/, common/ and the folders before it
+// in kOrder; engine/ includes only itself; platform/ only engine/; only app/ picks
+// platform/ implementations; the game's component folders include no SDL, Box2D,
+// OpenAL, curl or pugixml header (those stay behind engine/ and platform/).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kOrder = {"common",   "game", "scenes",     "audio",   "services",
+                                         "promotion", "ads", "behaviours", "content", "app"};
+
+int OrderIndex(const std::string& folder) {
+    auto it = std::find(kOrder.begin(), kOrder.end(), folder);
+    return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
+}
+
+bool IsLibraryHeader(const std::string& path) {
+    for (const char* prefix : {"SDL", "AL/", "box2d/", "curl/", "pugixml"})
+        if (path.rfind(prefix, 0) == 0) return true;
+    return false;
+}
+
+// Why `from` may not include `path` (empty: it may).
+std::string Objection(const std::string& from, const std::string& path) {
+    const bool component = OrderIndex(from) >= 0 && from != "app";
+    if (component && IsLibraryHeader(path)) return "a library header in a component folder";
+    const std::string to = path.substr(0, path.find('/'));
+    if (to == path || to == from) return {};  // no folder, or its own
+    if (to == "tests" || to == "bench") return "test or benchmark code";
+    if (from == "engine") return to == "platform" || OrderIndex(to) >= 0 ? "engine/ includes only engine/" : "";
+    if (from == "platform") return to == "engine" || OrderIndex(to) < 0 ? "" : "platform/ includes only engine/";
+    if (to == "engine" || to == "common") return {};
+    if (to == "platform") return from == "app" ? "" : "only app/ picks platform implementations";
+    if (OrderIndex(to) > OrderIndex(from)) return "a folder after " + from;
+    return {};
+}
+
+// Every include against the order below root, as "file:line: include (why)".
+std::vector<std::string> CheckFolderOrder(const fs::path& root) {
+    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    std::vector<std::string> folders = kOrder;
+    folders.insert(folders.begin(), {"engine", "platform"});
+    std::vector<std::string> found;
+    for (const std::string& folder : folders) {
+        if (!fs::is_directory(root / folder)) continue;
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+            const std::string ext = entry.path().extension().string();
+            if (entry.is_regular_file() && (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".inl"))
+                files.push_back(entry.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            std::ifstream in(file);
+            int number = 0;
+            for (std::string line; std::getline(in, line);) {
+                ++number;
+                std::smatch m;
+                if (!std::regex_search(line, m, include)) continue;
+                const std::string why = Objection(folder, m[1].str());
+                if (!why.empty())
+                    found.push_back(fs::relative(file, root).generic_string() + ":" + std::to_string(number) + ": " +
+                                    m[1].str() + " (" + why + ")");
+            }
+        }
+    }
+    return found;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
+}
+
+} // namespace
+
+TEST(FolderOrderTest, TheSourceTreeKeepsTheOrder) {
+    const std::vector<std::string> found = CheckFolderOrder(BULWARK_SOURCE_DIR);
+    EXPECT_TRUE(found.empty()) << Joined(found);
+}
+
+TEST(FolderOrderTest, PlantedIncludesAgainstTheOrderAreFound) {
+    struct Case {
+        const char* file;
+        const char* line;
+        bool against;
+    };
+    const Case cases[] = {
+        {"game/Early.cpp", "#include \"scenes/MenuPanelFlyIn.h\"", true},
+        {"game/Early.cpp", "#include \"game/FieldManager.h\"", false},
+        {"game/Early.cpp", "#include \"common/Remap.h\"", false},
+        {"common/Base.h", "  #  include \"game/ScoreManager.h\"", true},
+        {"ads/house/Network.cpp", "#include \"behaviours/Later.h\"", true},
+        {"ads/house/Network.cpp", "#include \"services/StoreAddress.h\"", false},
+        {"content/Scene.cpp", "#include \"ads/SerialDate.h\"", false},
+        {"content/Scene.cpp", "#include \"platform/SdlWindow.h\"", true},
+        {"scenes/Flow.cpp", "#include \"tests/TestWorld.h\"", true},
+        {"audio/Mixer.cpp", "#include <SDL.h>", true},
+        {"audio/Mixer.cpp", "#include <AL/al.h>", true},
+        {"game/Body.cpp", "#include <box2d/box2d.h>", true},
+        {"promotion/Feed.cpp", "#include <pugixml.hpp>", true},
+        {"services/Http.cpp", "#include <curl/curl.h>", true},
+        {"services/Http.cpp", "#include <vector>", false},
+        {"engine/World.h", "#include \"game/GameStateManager.h\"", true},
+        {"engine/Image.cpp", "#include \"platform/TextCache.h\"", true},
+        {"engine/physics/Body.cpp", "#include <box2d/box2d.h>", false},
+        {"platform/Window.cpp", "#include \"content/Scenes.h\"", true},
+        {"platform/Window.cpp", "#include \"engine/Input.h\"", false},
+        {"app/main.cpp", "#include \"platform/SdlWindow.h\"", false},
+        {"app/main.cpp", "#include \"content/Scenes.h\"", false},
+    };
+    std::string pattern = (fs::temp_directory_path() / "bulwark-folders-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path root = pattern;
+    std::set<std::string> want;
+    std::map<std::string, int> lines;
+    for (const Case& c : cases) {
+        fs::create_directories((root / c.file).parent_path());
+        std::ofstream(root / c.file, std::ios::app) << c.line << "\n";
+        const int number = ++lines[c.file];
+        if (c.against) want.insert(std::string(c.file) + ":" + std::to_string(number));
+    }
+    std::set<std::string> got;
+    for (const std::string& f : CheckFolderOrder(root)) got.insert(f.substr(0, f.find(": ")));
+    EXPECT_EQ(got, want) << Joined(CheckFolderOrder(root));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+TEST(FolderOrderTest, TheBuildListsItsFoldersInTheOrder) {
+    std::ifstream in(fs::path(BULWARK_SOURCE_DIR) / "CMakeLists.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(set\(BULWARK_FOLDERS([^)]*)\))")));
+    std::vector<std::string> listed;
+    const std::string body = m[1].str();
+    const std::regex word(R"([A-Za-z_]+)");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), word); it != std::sregex_iterator(); ++it)
+        listed.push_back(it->str());
+    int last = -1;
+    for (const std::string& folder : listed) {
+        const int at = OrderIndex(folder);
+        EXPECT_GT(at, last) << folder << " is out of the order or not in it";
+        last = std::max(last, at);
+    }
+    for (const std::string& folder : kOrder) {
+        if (folder == "app" || !fs::exists(fs::path(BULWARK_SOURCE_DIR) / folder / "CMakeLists.txt")) continue;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), folder), listed.end()) << folder << " is not listed";
+    }
+}
