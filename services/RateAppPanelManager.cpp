@@ -1,0 +1,99 @@
+#include "services/RateAppPanelManager.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PlatformInfo.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Singleton.h"
+#include "engine/World.h"
+#include "game/ScoreManager.h"
+#include "scenes/MenuPanelFlyIn.h"
+
+#include <limits>
+
+namespace bulwark {
+
+namespace {
+engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
+bool IsSet(const char* key) { return Prefs().GetInt(key, 0) == 1; }
+
+MenuPanelFlyIn* FindPanel(engine::World& world) {
+    engine::GameObject* o = world.FindWithTag(RateAppPanelManager::kPanelTag);
+    return o ? o->GetComponent<MenuPanelFlyIn>() : nullptr;
+}
+} // namespace
+
+void RateAppPanelManager::Awake() {
+    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    owner_ = true;
+    startsBefore_ = Prefs().GetInt(kStartCountKey, 0);
+    if (startsBefore_ < std::numeric_limits<std::int32_t>::max()) Prefs().SetInt(kStartCountKey, startsBefore_ + 1);
+}
+
+void RateAppPanelManager::OnEnable() {
+    if (!owner_) return;
+    ListenToScores();
+    if (checkScheduled_) return;
+    checkScheduled_ = true;
+    StartRoutine(CheckAfterStart());
+}
+
+void RateAppPanelManager::Update() {
+    if (owner_ && !rateTime_.Connected()) ListenToScores();
+}
+
+void RateAppPanelManager::ListenToScores() {
+    ScoreManager* scores = ScoreManager::Instance.Get();
+    if (!scores) return;
+    rateTime_ = scores->rateTimeMarked.Connect([this](bool goodTime) {
+        if (goodTime) SetIsGoodTimeToRateApp();
+        else SetIsBadTimeToRateApp();
+    });
+}
+
+engine::Routine RateAppPanelManager::CheckAfterStart() {
+    co_await engine::WaitForSeconds{0.5f};
+    CheckShowPanel();
+}
+
+void RateAppPanelManager::CheckShowPanel() {
+    if (RatePanelAlreadyShown() && !(engine::PlatformInfo::IsDevelopmentRun() && canAlwaysShowInEditor)) return;
+    const int count = Prefs().GetInt(kCounterKey, 0);
+    const int later = Prefs().GetInt(kLaterKey, 0);
+    const int checks = count < std::numeric_limits<int>::max() ? count + 1 : count;
+    Prefs().SetInt(kCounterKey, checks);
+    if (IsGoodTimeToRateApp()) {
+        ShowPanel();
+        return;
+    }
+    int threshold = 0;
+    if (later == 1) threshold = showLaterCount;
+    else if (later == 0) threshold = firstShowCount;
+    else return;
+    if (checks >= threshold) ShowPanel();
+}
+
+bool RateAppPanelManager::RatePanelAlreadyShown() const { return IsSet(kWasRatedKey) || IsSet(kNeverKey); }
+bool RateAppPanelManager::IsGoodTimeToRateApp() const { return IsSet(kGoodTimeKey); }
+void RateAppPanelManager::SetIsGoodTimeToRateApp() { Prefs().SetInt(kGoodTimeKey, 1); }
+void RateAppPanelManager::SetIsBadTimeToRateApp() { Prefs().SetInt(kGoodTimeKey, 0); }
+void RateAppPanelManager::SetAppWasRatedTrue() { Prefs().SetInt(kWasRatedKey, 1); }
+void RateAppPanelManager::SetRateNever() { Prefs().SetInt(kNeverKey, 1); }
+
+void RateAppPanelManager::ResetAppRateCounter() {
+    Prefs().SetInt(kCounterKey, 0);
+    Prefs().SetInt(kLaterKey, 1);
+}
+
+void RateAppPanelManager::ShowPanel() {
+    MenuPanelFlyIn* panel = FindPanel(world());
+    if (!panel) return;
+    panel->MoveIn(flyInSide);
+    Prefs().SetInt(kGoodTimeKey, 0);
+}
+
+void RateAppPanelManager::MovePanelOut() {
+    if (MenuPanelFlyIn* panel = FindPanel(world())) panel->MoveOut(flyInSide);
+}
+
+} // namespace bulwark

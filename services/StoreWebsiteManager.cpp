@@ -1,0 +1,23 @@
+#include "services/StoreWebsiteManager.h"
+
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Singleton.h"
+#include "engine/World.h"
+#include "engine/services/UrlOpener.h"
+#include "services/StoreAddress.h"
+
+namespace bulwark {
+
+void StoreWebsiteManager::Awake() {
+    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    storeURL = OwnStorePage();
+}
+
+void StoreWebsiteManager::ShowWebsite() {
+    engine::Log::Info("Rate App: " + storeURL);
+    world().services().urlOpener->Open(storeURL);
+    engine::PreferenceStore::Shared().SetInt(kAlreadyRatedKey, 1);
+}
+
+} // namespace bulwark
