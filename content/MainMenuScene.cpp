@@ -4,6 +4,7 @@
 #include "content/MenuLayout.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
+#include "content/ServicesContent.h"
 #include "content/Pictures.h"
 #include "content/ScreenShake.h"
 #include "content/Theme.h"
@@ -209,6 +210,7 @@ void BuildMainMenu(World& world) {
     gear.SetSprite(pictures::Gear());
 
     // The features that fill the areas, one line each (their own content files).
+    AddMenuServices(world, areas);
 
     // Last, so it draws over everything.
     AddUpdateNoticePanel(world, canvas);

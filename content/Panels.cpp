@@ -1,5 +1,6 @@
 #include "content/Panels.h"
 
+#include "content/ServicesContent.h"
 #include "content/Theme.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/GameObject.h"
@@ -325,7 +326,8 @@ void AddGamePanels(World& world, const GamePanelOptions& options) {
     if (!world.FindObjectOfType<MenuCustomizer>(true)) theme::AddMenuCustomizer(world);
 
     GameObject& canvas = AddCanvas(world, "PanelsCanvas", 10);
-    AddScorePanel(world, canvas);
+    GameObject& scorePanel = AddScorePanel(world, canvas);
+    AddGameServices(world, canvas, scorePanel);
 
     if (options.start == StartFlow::FirstTouch) {
         engine::UIText& hint =

@@ -1,0 +1,28 @@
+#pragma once
+// The player services in the scenes: the persistent managers, the menu's service row
+// (sign-in, leaderboard, achievements, rate, share), the panels they open, and the
+// score panel's share and leaderboard buttons.
+//
+// - Rate prompt (tag "RateAppPanel"): flies in from the right when the rate manager's
+//   check says so; RATE NOW (rated, store page, out), LATER (count again, out), NEVER
+//   (never again, out). In the game scene the score panel's arrival is one more check,
+//   so a good moment at the end of a game shows the prompt instead of an ad.
+// - The rate button in the service row opens the store page; it waits for the tenth start.
+namespace bulwark::engine {
+class GameObject;
+class World;
+} // namespace bulwark::engine
+
+namespace bulwark::content {
+
+struct MenuAreas;
+
+// The persistent service managers; in scenes after the first they are copies that go.
+void AddServiceManagers(engine::World& world);
+// The managers, the menu's service buttons in their slots and the service panels
+// over the menu.
+void AddMenuServices(engine::World& world, MenuAreas& areas);
+// The game scene's service panels on `canvas` and the buttons on the score panel.
+void AddGameServices(engine::World& world, engine::GameObject& canvas, engine::GameObject& scorePanel);
+
+} // namespace bulwark::content
