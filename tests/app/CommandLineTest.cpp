@@ -226,3 +226,24 @@ TEST(CommandLine, AutoplayPrintsALinePerGameAndTheSameSeedGivesTheSameLines) {
     EXPECT_NE(a.output.find("autoplay: 2 games, mean score "), std::string::npos) << a.output;
     std::filesystem::remove_all(dir);
 }
+
+// The reference script takes the notice's picture after the notice has opened, then
+// closes it: the two pictures differ.
+TEST(CommandLine, MenuScreenshotScriptCatchesTheUpdateNoticeOpen) {
+    const std::string dir = TempDir("notice");
+    const ExecResult r = Exec("--headless --seed 3 --scene MainMenu --data-dir " + dir + "/data --script " +
+                                  std::string(BULWARK_SOURCE_DIR) + "/scripts/shots/menu.txt",
+                              dir);
+    ASSERT_EQ(r.status, 0) << r.output;
+    auto read = [&](const char* name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const std::string withNotice = read("menu-notice.png"), without = read("menu.png");
+    ASSERT_FALSE(withNotice.empty());
+    ASSERT_FALSE(without.empty());
+    EXPECT_TRUE(withNotice != without) << "menu-notice.png shows no notice";
+    std::filesystem::remove_all(dir);
+}
