@@ -74,6 +74,7 @@ void GameStateManager::Awake() {
 void GameStateManager::SetGameState(GameState state) {
     if (auto* score = ScoreManager::Instance.Get()) score->TryToSetNewHighscore();
     currentGameState = state;
+    watchingVolley_ = false;
     if (!onStateChanged.Empty()) onStateChanged.Invoke();
     if (state == GameState::WaitingForBallsToEscape) return;
     if (state == GameState::Shooting) currentSpeedTime = speedChangeTime;
@@ -85,10 +86,26 @@ void GameStateManager::Update() {
     if (currentGameState != GameState::Shooting && currentGameState != GameState::WaitingForBallsToEscape) return;
     Speedup();
     DestroyEscapedBalls();
+    WatchVolley();
     // Watchdog: no ball left and nobody looking - look. The check itself waits its
     // 0.3 s and tests again, so a ball that is merely between frames is not missed.
     if (currentGameState == GameState::WaitingForBallsToEscape && pendingChecks_ == 0 && CountBalls() == 0)
         WaitAndCheckAllBallsGone();
+}
+
+void GameStateManager::VolleyStarted(Component& shooter, engine::RoutineHandle volley) {
+    if (currentGameState != GameState::Shooting) return;
+    watchingVolley_ = true;
+    volleyShooter_ = Ref<Component>(&shooter);
+    volley_ = volley;
+}
+
+void GameStateManager::WatchVolley() {
+    if (currentGameState != GameState::Shooting || !watchingVolley_) return;
+    const Component* shooter = volleyShooter_.Get();
+    if (shooter && !shooter->IsMarkedForDestroy() && shooter->IsRoutineRunning(volley_)) return;
+    engine::Log::Warning("the volley stopped before its last ball; waiting for the balls already out");
+    SetGameState(GameState::WaitingForBallsToEscape);
 }
 
 void GameStateManager::Speedup() {

@@ -10,7 +10,10 @@
 // A volley always ends. Balls start all-balls-gone checks when they leave; besides, in
 // WaitingForBallsToEscape, whenever no ball exists and no check is pending, the manager
 // starts one itself (five or more balls leaving in one frame, a ball removed by a
-// DeathLine), and a ball that has flown far outside the field is destroyed.
+// DeathLine), and a ball that has flown far outside the field is destroyed. In Shooting
+// the volley's routine is watched the same way (VolleyStarted): when it has ended
+// without moving the game on (its object was switched off or destroyed mid-volley), the
+// game moves to WaitingForBallsToEscape for the balls already out.
 //
 // Balls register themselves (RegisterBall in Awake); a registered ball counts until its
 // destruction takes effect at the end of the frame.
@@ -64,6 +67,9 @@ public:
     engine::Signal<> gameOver;
 
     void SetGameState(GameState state);
+    // The routine that fires the current Shooting state's balls, on `shooter`. Ignored
+    // outside Shooting; forgotten at the next state change.
+    void VolleyStarted(engine::Component& shooter, engine::RoutineHandle volley);
     void WaitAndCheckAllBallsGone();
     void EndGame();
 
@@ -83,7 +89,12 @@ private:
     void Speedup();
     void PlayGameOverSound();
 
+    void WatchVolley();
+
     int pendingChecks_ = 0;
+    bool watchingVolley_ = false;
+    engine::Ref<engine::Component> volleyShooter_;
+    engine::RoutineHandle volley_;
     static std::vector<engine::Ref<engine::Component>>& Balls();
 };
 

@@ -107,10 +107,12 @@ void Player_Fortress::CalculateLineRendererPositions() {
 }
 
 void Player_Fortress::Shoot() {
-    if (isShooting) return;
-    if (remainingBallsToShoot <= 0) remainingBallsToShoot = ballCount;
+    // A volley cut short (object switched off mid-volley) left the flag up: not shooting.
+    if (isShooting && IsRoutineRunning(volley_)) return;
+    if (remainingBallsToShoot <= 0 || isShooting) remainingBallsToShoot = ballCount;
     isShooting = true;
-    StartRoutine(StartShooting());
+    volley_ = StartRoutine(StartShooting());
+    if (auto* gsm = GameStateManager::Instance.Get()) gsm->VolleyStarted(*this, volley_);
 }
 
 engine::Routine Player_Fortress::StartShooting() {

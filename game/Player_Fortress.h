@@ -82,6 +82,8 @@ public:
 private:
     void UpdateLabel();
     bool PointerOverUI() const;
+
+    engine::RoutineHandle volley_;
 };
 
 } // namespace bulwark

@@ -246,3 +246,34 @@ TEST(PlayerFortressTest, ReleaseTakenByAWidgetFiresNothing) {
         EXPECT_EQ(f.s.gsm->currentGameState, State::Shooting) << "hidesOnClick " << hidesOnClick;
     }
 }
+
+// A volley whose routine ends early (its object switched off mid-volley) must not leave
+// the game in Shooting: the turn goes on once the balls in flight are gone, and the next
+// release fires a whole new volley.
+TEST(PlayerFortressTest, AVolleyCutShortStillEndsTheTurnAndTheNextOneFires) {
+    FortressScene f;
+    f.PointAt({0, 5});
+    f.Frames(2);
+    f.Tap();
+    f.Frames(15);  // two balls out
+    ASSERT_EQ(f.s.gsm->currentGameState, State::Shooting);
+    ASSERT_EQ(f.Balls(), 2);
+    f.fortress->gameObject().SetActive(false);
+    f.Frames(1);
+    f.fortress->gameObject().SetActive(true);
+    f.Frames(2);
+    EXPECT_EQ(f.s.gsm->currentGameState, State::WaitingForBallsToEscape);
+
+    std::vector<test::TestBall*> balls;
+    f.world().FindObjectsOfType(balls);
+    for (test::TestBall* b : balls) f.world().Destroy(b->gameObject());
+    f.s.t.RunFor(1);
+    EXPECT_EQ(f.s.gsm->currentGameState, State::SpawnEnemies);
+
+    f.s.gsm->SetGameState(State::ChooseDirection);
+    f.Frames(1);
+    f.Tap();
+    f.s.t.RunFor(2);
+    EXPECT_EQ(f.Balls(), 5) << "the next volley is whole";
+    EXPECT_EQ(f.s.gsm->currentGameState, State::WaitingForBallsToEscape);
+}
