@@ -47,6 +47,13 @@ void FieldManager::Start() {
     }
     SetupFields();
     FillBorderWithObjects();
+    // The filled field slides in during the first aim: the shape is built when the first
+    // volley needs it, not in every step of the slide.
+    if (GameStateManager* gsm = GameStateManager::Instance.Get())
+        SetColliderAutoRebuild(gsm->currentGameState == State::Shooting ||
+                               gsm->currentGameState == State::WaitingForBallsToEscape);
+    else
+        SetColliderAutoRebuild(false);
     if (GameStateManager* gsm = GameStateManager::Instance.Get()) {
         listenedTo_ = Ref<GameStateManager>(gsm);
         listenerId_ = gsm->onStateChanged.Add([this] { OnGameStateChanged(); });
@@ -120,9 +127,9 @@ void FieldManager::SetColliderAutoRebuild(bool automatic) {
     if (!shape) return;
     using Generation = engine::CompositeCollider2D::GenerationType;
     if (automatic) {
-        // Balls are about to fly: the shape must match the field now, then follow each
-        // destroyed block.
-        shape->GenerateGeometry();
+        // Balls are about to fly: the shape must match the field now (rebuilt only when
+        // something moved since it was last built), then follow each destroyed block.
+        shape->GenerateGeometryIfChanged();
         shape->SetGenerationType(Generation::Synchronous);
     } else {
         shape->SetGenerationType(Generation::Manual);  // sliding objects cost nothing

@@ -36,6 +36,16 @@ void CompositeCollider2D::GenerateGeometry() {
     Rebuild();
 }
 
+bool CompositeCollider2D::GenerateGeometryIfChanged() {
+    if (!system_) return false;
+    system_->left_.clear();
+    CheckMembers(system_->left_);
+    for (BoxCollider2D* box : system_->left_) system_->Attach(*box);
+    if (!dirty_ && chainsCurrent_) return false;
+    Rebuild();
+    return true;
+}
+
 void CompositeCollider2D::AttachShapes(PhysicsSystem2D&, BodyId body, const BodyFrame2D&) {
     chainBody_ = body;
     chainsCurrent_ = false;

@@ -9,8 +9,9 @@
 // moved, at most once per physics step, before the step (a write that leaves a member
 // where it was changes nothing). GenerationType::Manual generates once when the composite
 // is enabled, then keeps the shape as it is until GenerateGeometry(); members still join
-// and leave, and cost nothing while they slide. GenerateGeometry() rebuilds at once, in either mode. Switching to
-// Synchronous rebuilds before the next step when something changed meanwhile.
+// and leave, and cost nothing while they slide. GenerateGeometry() rebuilds at once, in either mode;
+// GenerateGeometryIfChanged() only when a member joined, left, moved or changed size since the
+// last generation. Switching to Synchronous rebuilds before the next step when something changed meanwhile.
 // Its own settings (material, trigger, layer) apply to the whole outline.
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/RectUnionOutline.h"
@@ -28,6 +29,8 @@ public:
 
     void SetGenerationType(GenerationType type);
     void GenerateGeometry();
+    // Returns whether it rebuilt.
+    bool GenerateGeometryIfChanged();
 
     int memberCount() const { return static_cast<int>(members_.size()); }
     int pathCount() const { return static_cast<int>(loops_.size()); }

@@ -190,9 +190,16 @@ TEST(FieldWavesTest, TheMergedShapeRebuildsItselfOnlyWhileBallsFly) {
         Generation want;
         bool rebuiltAtOnce;
     };
+    // The first aim: built once with the filled field, then left alone while it slides in.
+    s.t.Frames(1);
+    EXPECT_EQ(shape->generationCount(), 1);
+    EXPECT_EQ(shape->generationType, Generation::Manual);
+    s.t.RunFor(2.0f);
+    EXPECT_EQ(shape->generationCount(), 1) << "no rebuilds while the first wave slides in";
+
     const Step steps[] = {
         {State::Shooting, Generation::Synchronous, true},
-        {State::WaitingForBallsToEscape, Generation::Synchronous, true},
+        {State::WaitingForBallsToEscape, Generation::Synchronous, false},  // nothing changed since
         {State::SpawnEnemies, Generation::Manual, false},
         {State::ChooseDirection, Generation::Manual, false},
     };
