@@ -21,6 +21,18 @@ bool HoldsOnlyOtherPlaylists(const engine::GameObject& o, const engine::GameObje
     return true;
 }
 
+engine::GameObject& Root(engine::GameObject& o) {
+    engine::GameObject* root = &o;
+    while (root->parent()) root = root->parent();
+    return *root;
+}
+
+bool Contains(const engine::GameObject& root, const engine::GameObject& o) {
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (p == &root) return true;
+    return false;
+}
+
 } // namespace
 
 void MusicPlaylist::Start() {
@@ -31,6 +43,7 @@ void MusicPlaylist::Start() {
         manager->ChangePlaylist(*this);
         RemoveOtherPlaylists();
     }
+    keptItsObject_ = !Root(gameObject()).dontDestroyOnLoad();
     world().DontDestroyOnLoad(gameObject());
 }
 
@@ -40,7 +53,9 @@ void MusicPlaylist::RemoveOtherPlaylists() {
     for (MusicPlaylist* other : lists) {
         if (other == this || &other->gameObject() == &gameObject()) continue;
         engine::GameObject& o = other->gameObject();
+        engine::GameObject& root = Root(o);
         if (HoldsOnlyOtherPlaylists(o, gameObject())) world().Destroy(o);
+        else if (other->keptItsObject_ && !Contains(root, gameObject())) world().Destroy(root);
         else world().Destroy(static_cast<engine::Component&>(*other));
     }
 }

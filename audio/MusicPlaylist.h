@@ -4,11 +4,13 @@
 // OverwriteExistingPlaylist is set) and removes every other playlist; in every case its
 // object survives scene loads.
 //
-// Removing another playlist destroys that playlist's whole object only when the object
-// and its children carry nothing but playlists; otherwise just the playlist component
-// goes, so a list placed on the manager's object (or beside any other persistent
-// singleton) never takes its neighbours with it. A playlist whose object is already
-// being destroyed (it came with a persistent singleton's late copy) takes nothing over.
+// Removing another playlist destroys that playlist's whole object (its root, children
+// included) when the object carries nothing but playlists, or when it survives scene
+// loads only because that playlist kept it: it would have gone with its scene. Otherwise
+// (a list placed on the manager's object or beside any other persistent singleton) just
+// the playlist component goes and its neighbours stay. A playlist whose object is
+// already being destroyed (it came with a persistent singleton's late copy) takes
+// nothing over.
 #include "audio/RepeatMode.h"
 #include "engine/Component.h"
 
@@ -37,6 +39,8 @@ public:
 
 private:
     void RemoveOtherPlaylists();
+
+    bool keptItsObject_ = false;  // its object's root survives scene loads because of this list alone
 };
 
 } // namespace bulwark

@@ -244,6 +244,35 @@ TEST_F(MusicTest, PlaylistTakesOverAtASceneLoadFadingTheOldMusicOutInRealTime) {
     }
 }
 
+// A scene's list placed on an object with other components: when the next scene's list
+// takes over, the object (kept only by its list) goes too, children included, while a
+// list beside a persistent singleton leaves its neighbours alone.
+TEST_F(MusicTest, TakeoverLeavesNothingOfTheOldScenesListObjectBehind) {
+    AudioRig rig;
+    World& w = rig.t.world;
+    w.RegisterScene("Menu", [&](World&) {
+        rig.Manager();
+        GameObject& decor = w.CreateObject("MenuDecor");
+        decor.AddComponent<AudioSource>();
+        w.CreateObject("MenuDecorChild", &decor);
+        rig.Playlist(decor, {LevelClip("menu", 0.1f, 10.0)});
+    });
+    w.RegisterScene("Game", [&](World&) { rig.Playlist("GameMusic", {LevelClip("game", 0.3f, 10.0)}); });
+    w.RegisterScene("Other", [](World&) {});
+    ASSERT_TRUE(w.LoadSceneNow("Menu"));
+    rig.t.RunFor(0.5f);
+    w.LoadScene("Game");
+    rig.t.RunFor(0.5f);
+    EXPECT_EQ(w.Find("MenuDecor"), nullptr);
+    EXPECT_EQ(w.Find("MenuDecorChild"), nullptr);
+    w.LoadScene("Other");
+    rig.t.RunFor(0.5f);
+    EXPECT_EQ(w.Find("MenuDecor"), nullptr) << "nothing of the menu survives";
+    EXPECT_NE(w.Find("GameMusic"), nullptr);
+    EXPECT_EQ(w.CountObjectsOfType<MusicPlaylist>(), 1);
+    EXPECT_NE(MusicManager::Instance.Get(), nullptr) << "the manager's object stays";
+}
+
 TEST_F(MusicTest, PlaylistThatDoesNotTakeOverSurvivesBesideTheCurrentOne) {
     struct Case {
         const char* name;
