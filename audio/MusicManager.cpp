@@ -156,7 +156,9 @@ Routine MusicManager::PlaySongE(std::shared_ptr<AudioClip> clip) {
 }
 
 // The track fades belong to the clip they started on: when PlaySong puts another clip on
-// the source they end at once and leave the volume to that clip's own fades.
+// the source they end at once and leave the volume to that clip's own fades. A fade that
+// went on would keep writing the old track's curve onto the new clip: a song started
+// during a fade-out would play silent, one started during a fade-in would jump to full.
 Routine MusicManager::FadeIn() {
     if (!(fadeDuration_ > 0)) co_return;
     AudioSource* s = _source.Get();

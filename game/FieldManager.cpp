@@ -151,8 +151,10 @@ engine::Routine FieldManager::HandleSpawningPhase() {
     ++enemyLives;
     StartRoutine(MoveBricksCloserEnum());
     co_await engine::WaitForSeconds{1.5f};
-    // A game that has ended meanwhile (another phase, started by a second change to
-    // SpawnEnemies) stays ended.
+    // The phase quits when the game is over by now: a second change to SpawnEnemies (the
+    // development key, or a check that lands twice) runs a second phase, and if that one
+    // ended the game, this one would otherwise go on to bring in a wave and set
+    // ChooseDirection under the score panel - a finished game playable again.
     auto over = [this] {
         GameStateManager* gsm = Manager();
         return gsm && gsm->currentGameState == State::GameOver;

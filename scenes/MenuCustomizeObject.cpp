@@ -24,6 +24,9 @@ bool Paint(const std::vector<engine::Ref<Widget>>& widgets, engine::Color color)
 bool MenuCustomizeObject::UpdateColors(engine::Color primColor, engine::Color secColor, engine::Color tertColor) {
     const bool ok = Paint(primaryObjects, primColor) && Paint(secondaryObjects, secColor) &&
                     Paint(tertiaryObjects, tertColor) && Paint(secondaryTexts, secColor);
+    // Once per breakage, not every frame as the customizer calls: a broken element would
+    // otherwise write sixty identical lines a second and bury everything else in the log.
+    // It logs again if it is mended and breaks anew.
     if (!ok && !broken_)
         engine::Log::Error("GameObject '" + gameObject().name() + "': customize error");
     broken_ = !ok;
