@@ -71,15 +71,23 @@ void Player_Fortress::Update() {
     }
     if (auto* model = fortressBallModel.Get()) model->SetActive(true);
     if (PointerOverUI()) return;
-    CalculateTargetDirection();
+    const bool released = input().PointerUp();
+    // A release fires where it happened: the cannon completes its turn at once rather than
+    // by scaled time, which stands still in the frozen first turn and is slower than a click.
+    if (released) TurnTowardPointer(1.0f);
+    else CalculateTargetDirection();
     CalculateLineRendererPositions();
-    if (input().PointerUp() && gsm->currentGameState == State::ChooseDirection) {
+    if (released && gsm->currentGameState == State::ChooseDirection) {
         gsm->SetGameState(State::Shooting);
         Shoot();
     }
 }
 
 void Player_Fortress::CalculateTargetDirection() {
+    TurnTowardPointer(std::clamp(rotationSpeed * time().deltaTime(), 0.0f, 1.0f));
+}
+
+void Player_Fortress::TurnTowardPointer(float fraction) {
     engine::GameObject* c = cannon.Get();
     engine::Camera* cam = mainCamera.Get();
     if (!c || !cam) return;
@@ -93,8 +101,7 @@ void Player_Fortress::CalculateTargetDirection() {
     // Exactly on the centre there is no direction: keep the last aim.
     if (!(glm::length(d) > kMinAimDistance)) return;
     const Quat target = AimRotation(d);
-    const float t = std::clamp(rotationSpeed * time().deltaTime(), 0.0f, 1.0f);
-    c->transform().SetRotation(glm::normalize(glm::slerp(c->transform().rotation(), target, t)));
+    c->transform().SetRotation(glm::normalize(glm::slerp(c->transform().rotation(), target, fraction)));
 }
 
 void Player_Fortress::CalculateLineRendererPositions() {

@@ -6,6 +6,8 @@
 // Choices where the rules leave room:
 // - A pointer exactly on the fortress's centre (or a ray that misses the field's plane)
 //   keeps the last aim; no direction is ever computed from a zero vector.
+// - A release turns the cannon all the way to its point before the volley, so a click
+//   fires where it lands even in the frozen first turn.
 // - A release that a user-interface widget consumed counts as "over a widget" and fires
 //   nothing (MouseOverUILayerObject, which also reports the frame of a consumed release).
 // - "BallBonus" counts only when it equals 1; LoseBonusBalls writes 0 only when the stored
@@ -82,6 +84,8 @@ public:
 private:
     void UpdateLabel();
     bool PointerOverUI() const;
+    // Turns the cannon `fraction` (0..1) of the way toward the point under the pointer.
+    void TurnTowardPointer(float fraction);
 
     engine::RoutineHandle volley_;
 };

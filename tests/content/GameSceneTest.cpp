@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -155,6 +156,40 @@ TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
     EXPECT_EQ(log.Count("Ball reached border"), 5);
     ASSERT_NE(ScoreManager::Instance.Get(), nullptr);
     EXPECT_GT(ScoreManager::Instance->score, 0) << "the volley broke blocks";
+}
+
+// A click (press, then release in the next frame) fires toward its point even though the
+// cannon had no time to turn there: in the frozen first turn and in a later one.
+TEST_F(GameSceneTest, ClickFiresTowardItsPointInTheFirstTurnAndInALaterOne) {
+    using State = GameStateManager::GameState;
+    t.Frames(2);
+    auto* gsm = GameStateManager::Instance.Get();
+    auto* fortress = Player_Fortress::Instance.Get();
+    ASSERT_TRUE(gsm && fortress);
+    auto angle = [](Vec2 a, Vec2 b) {
+        return std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)) * engine::kRadToDeg;
+    };
+    const Vec2 targets[] = {{-5, 3}, {4, -6}};
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(gsm->currentGameState, State::ChooseDirection);
+        const Vec2 target = targets[turn];
+        engine::Input& in = t.world.input();
+        in.BeginFrame();
+        in.SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen({target, 0}));
+        in.PressPointer();
+        t.world.Frame(t.frameTime);
+        in.BeginFrame();
+        in.ReleasePointer();
+        t.world.Frame(t.frameTime);
+        ASSERT_EQ(gsm->currentGameState, State::Shooting);
+        EXPECT_LT(angle(fortress->AimDirection(), target), 0.5f);
+        std::vector<Player_Ball*> balls;
+        t.world.FindObjectsOfType(balls);
+        ASSERT_EQ(balls.size(), 1u);
+        EXPECT_LT(angle(balls[0]->GetComponent<engine::Rigidbody2D>()->velocity(), target), 0.5f);
+        for (int i = 0; i < 60 * 60 && gsm->currentGameState != State::ChooseDirection; ++i) t.Frames(1);
+    }
 }
 
 TEST(PaletteTest, BlockRampKeepsNeighboursApartByLightnessAlone) {
