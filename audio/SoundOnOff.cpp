@@ -23,6 +23,12 @@ void SoundOnOff::Start() {
     else if (value == 0) ApplyOff();
 }
 
+void SoundOnOff::ApplyStoredChoice() {
+    const int value = PreferenceStore::Shared().GetInt(kPreferenceKey, INT_MIN);
+    if (value == 1) engine::AudioListener::SetVolume(1.0f);
+    else if (value == 0) engine::AudioListener::SetVolume(0.0f);
+}
+
 void SoundOnOff::SwitchSound() {
     PreferenceStore& prefs = PreferenceStore::Shared();
     const int value = prefs.GetInt(kPreferenceKey, 0);

@@ -25,6 +25,9 @@ public:
     std::shared_ptr<const engine::Image> soundOffSprite;
 
     void SwitchSound();
+    // Sets the listener volume from the stored choice, storing and showing nothing: for
+    // scenes that have no switch (a run may start in any scene).
+    static void ApplyStoredChoice();
 
     void Start() override;
 

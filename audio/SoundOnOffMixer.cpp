@@ -40,6 +40,13 @@ void SoundOnOffMixer::TurnOff() {
     if (engine::UIText* text = targetText.Get()) text->SetText(offText);
 }
 
+void SoundOnOffMixer::ApplyStoredChoice(engine::AudioMixer& mixer, const std::string& parameter,
+                                        const std::string& key) {
+    PreferenceStore& prefs = PreferenceStore::Shared();
+    if (prefs.GetInt(key, 1) == 1) mixer.SetFloat(parameter, kOnValue);
+    else if (prefs.GetInt(key, 0) == 0) mixer.SetFloat(parameter, kOffValue);
+}
+
 void SoundOnOffMixer::SwitchSound() {
     Log::Info("Switch Sound/Music");
     const int value = PreferenceStore::Shared().GetInt(playerPrefVariable, 1);

@@ -27,11 +27,13 @@ class SoundOnOffMixer : public engine::Component {
 public:
     static constexpr float kOnValue = 1.0f;
     static constexpr float kOffValue = -90.0f;
+    static constexpr const char* kDefaultParameter = "MusicVolume";
+    static constexpr const char* kDefaultPreference = "MusicOn";
 
     // Settings.
     engine::AudioMixer* myMixer = nullptr;
-    std::string variableNameOnMixer = "MusicVolume";
-    std::string playerPrefVariable = "MusicOn";
+    std::string variableNameOnMixer = kDefaultParameter;
+    std::string playerPrefVariable = kDefaultPreference;
     engine::Ref<engine::UIImage> targetImage;
     std::shared_ptr<const engine::Image> soundOnSprite;
     std::shared_ptr<const engine::Image> soundOffSprite;
@@ -42,6 +44,9 @@ public:
     void SwitchSound();
     void TurnOn();
     void TurnOff();
+    // Sets `parameter` of `mixer` from the choice stored under `key`, storing, logging and
+    // showing nothing: for scenes that have no switch (a run may start in any scene).
+    static void ApplyStoredChoice(engine::AudioMixer& mixer, const std::string& parameter, const std::string& key);
 
     void Start() override;
 

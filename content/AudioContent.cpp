@@ -89,7 +89,15 @@ std::shared_ptr<const engine::Image> NotePicture(bool on) {
     return on ? kOn : kOff;
 }
 
+void ApplyStoredSoundChoices(World& world) {
+    SoundOnOff::ApplyStoredChoice();
+    if (auto* audio = world.GetSystem<engine::AudioSystem>())
+        SoundOnOffMixer::ApplyStoredChoice(audio->mixer(), SoundOnOffMixer::kDefaultParameter,
+                                           SoundOnOffMixer::kDefaultPreference);
+}
+
 MusicManager& AddMusicManager(World& world) {
+    ApplyStoredSoundChoices(world);
     GameObject& o = world.CreateObject("MusicManager");
     auto& source = o.AddComponent<engine::AudioSource>();
     source.SetOutputGroup("Music");

@@ -34,7 +34,10 @@ namespace bulwark::content {
 inline constexpr float kMusicFadeSeconds = 2.0f;
 inline constexpr float kMusicVolume = 0.9f;
 
+// Also applies the stored sound and music choices (ApplyStoredSoundChoices): every scene
+// with sound has a manager, and a run may start in a scene without the switches.
 MusicManager& AddMusicManager(engine::World& world);
+void ApplyStoredSoundChoices(engine::World& world);
 MusicPlaylist& AddMenuMusic(engine::World& world);
 MusicPlaylist& AddGameMusic(engine::World& world);
 

@@ -137,6 +137,33 @@ TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
     EXPECT_EQ(t.world.Find("MusicSwitchLabel")->GetComponent<UIText>()->text(), "Music off");
 }
 
+TEST_F(AudioContentTest, StoredSwitchesHoldInWhicheverSceneTheGameStartsIn) {
+    struct Case {
+        const char* scene;
+        int stored;  // "SoundOn" and "MusicOn"
+        float volume, musicDb;
+    } cases[] = {
+        {"Game", 0, 0.0f, SoundOnOffMixer::kOffValue},
+        {"Game", 1, 1.0f, SoundOnOffMixer::kOnValue},
+        {"MainMenu", 0, 0.0f, SoundOnOffMixer::kOffValue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scene) + " " + std::to_string(c.stored));
+        TestWorld fresh;  // a run that starts here
+        content::InstallSystems(fresh.world, nullptr, AudioMode::None);
+        content::RegisterScenes(fresh.world);
+        AudioListener::SetVolume(c.stored ? 0.0f : 1.0f);  // the opposite of the stored choice
+        PreferenceStore::Shared().SetInt("SoundOn", c.stored);
+        PreferenceStore::Shared().SetInt("MusicOn", c.stored);
+        ASSERT_TRUE(fresh.world.LoadSceneNow(c.scene));
+        fresh.Frames(2);
+        EXPECT_EQ(AudioListener::Volume(), c.volume);
+        float db = 0;
+        EXPECT_TRUE(fresh.world.GetSystem<AudioSystem>()->mixer().GetFloat("MusicVolume", db));
+        EXPECT_EQ(db, c.musicDb);
+    }
+}
+
 TEST_F(AudioContentTest, SwitchesFitAnyRectangleAndPicturesDifferByState) {
     auto& row = RectTransform::Create(t.world, "Row");
     const content::SoundSwitches made = content::AddSoundSwitches(t.world, &row);
