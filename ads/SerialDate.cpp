@@ -86,6 +86,11 @@ std::int64_t SerialDate::UtcTicks(engine::Clock::TimePoint utc) {
     return Clamp(ns / 100 + kUnixEpochTicks);
 }
 
+engine::Clock::TimePoint SerialDate::ToTimePoint(std::int64_t utcTicks) {
+    return engine::Clock::TimePoint(std::chrono::duration_cast<engine::Clock::TimePoint::duration>(
+        std::chrono::nanoseconds((utcTicks - kUnixEpochTicks) * 100)));
+}
+
 std::int64_t SerialDate::LocalNow(const engine::Clock& clock) {
     const auto now = clock.NowUtc();
     return AddClamped(UtcTicks(now), clock.UtcOffset(now).count() * kTicksPerSecond);

@@ -30,6 +30,8 @@ public:
     static std::optional<std::int64_t> UtcTicksFromText(std::string_view text);
 
     static std::int64_t UtcTicks(engine::Clock::TimePoint utc);
+    // Back to a clock's time point; UTC ticks from about 1678 to 2262 only.
+    static engine::Clock::TimePoint ToTimePoint(std::int64_t utcTicks);
     // The clock's now as a local date-time.
     static std::int64_t LocalNow(const engine::Clock& clock);
     // UTC ticks seen in the device's current local time (the offset at now).

@@ -52,8 +52,7 @@ bool ParseMoment(std::string_view t, std::chrono::system_clock::time_point& utc,
     }
     const std::int64_t localTicks = SerialDate::FromCivil(y, mo, d, h, mi, s);
     const std::int64_t utcTicks = localTicks - std::int64_t{offsetSeconds} * SerialDate::kTicksPerSecond;
-    utc = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-        std::chrono::nanoseconds((utcTicks - SerialDate::kUnixEpochTicks) * 100)));
+    utc = SerialDate::ToTimePoint(utcTicks);
     offset = std::chrono::seconds(offsetSeconds);
     return true;
 }

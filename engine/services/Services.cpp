@@ -1,7 +1,9 @@
 #include "engine/services/Services.h"
 
 #include "engine/services/Analytics.h"
+#include "engine/services/BrenvoAds.h"
 #include "engine/services/Clock.h"
+#include "engine/services/PelmorAds.h"
 #include "engine/services/UrlOpener.h"
 
 namespace bulwark::engine {

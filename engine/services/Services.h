@@ -14,6 +14,8 @@ namespace bulwark::engine {
 class Analytics;
 class Clock;
 class UrlOpener;
+class PelmorAds;
+class BrenvoAds;
 
 struct Services {
     Services();
@@ -22,6 +24,8 @@ struct Services {
     std::shared_ptr<Clock> clock;          // never empty
     std::shared_ptr<UrlOpener> urlOpener;  // never empty
     std::shared_ptr<Analytics> analytics;  // never empty
+    std::shared_ptr<PelmorAds> pelmorAds;  // empty: no ads (tests, headless autoplay)
+    std::shared_ptr<BrenvoAds> brenvoAds;  // empty: no ads
 };
 
 } // namespace bulwark::engine

@@ -13,9 +13,7 @@ constexpr std::int64_t kHour = 3600 * SerialDate::kTicksPerSecond;
 // A clock whose local time is `local` at UTC offset `offsetHours`.
 ManualClock ClockAt(std::int64_t local, int offsetHours) {
     const std::int64_t utc = local - offsetHours * kHour;
-    return ManualClock(system_clock::time_point(duration_cast<system_clock::duration>(
-                           nanoseconds((utc - SerialDate::kUnixEpochTicks) * 100))),
-                       hours(offsetHours));
+    return ManualClock(SerialDate::ToTimePoint(utc), hours(offsetHours));
 }
 
 } // namespace
