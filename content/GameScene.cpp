@@ -1,5 +1,7 @@
 #include "content/GameScene.h"
 
+#include "content/AdsContent.h"
+
 #include "content/AudioContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
@@ -409,6 +411,7 @@ void BuildGameScene(World& world) {
     world.CreateObject("TimeManager").AddComponent<TimeManager>();
     AddHud(world);
     AddGamePanels(world);
+    AddGameAds(world);
 }
 
 } // namespace bulwark::content

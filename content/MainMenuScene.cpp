@@ -1,5 +1,6 @@
 #include "content/MainMenuScene.h"
 
+#include "content/AdsContent.h"
 #include "content/AudioContent.h"
 #include "content/MenuLayout.h"
 #include "content/Palette.h"
@@ -211,6 +212,7 @@ void BuildMainMenu(World& world) {
 
     // The features that fill the areas, one line each (their own content files).
     AddMenuServices(world, areas);
+    AddMenuAds(world, areas);
 
     // Last, so it draws over everything.
     AddUpdateNoticePanel(world, canvas);

@@ -167,7 +167,7 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
     accent.shape = engine::ImageShape::RoundedRect;
     accent.cornerRadius = 4;
     AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
-             &element);
+             &element, {size.x, 0});
     auto& marker = o.AddComponent<MenuButton>();
     marker.buttonImage = &face;
     marker.buttonSymbol = &accent;

@@ -3,6 +3,7 @@
 #include "engine/EventList.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
+#include "game/GameStateManager.h"
 
 #include <gtest/gtest.h>
 
@@ -295,4 +296,25 @@ TEST(AdsManagerTest, ALaterCopyDestroysItselfAndTheFirstKeepsTheSlot) {
     w.t.Frames(1);
     EXPECT_EQ(AdsManager::Instance.Get(), &first);
     EXPECT_EQ(w.t.world.CountObjectsOfType<AdsManager>(), 1);
+}
+
+TEST(AdsManagerTest, TheEndOfAGameAsksForAnInterstitialInEveryNewGameScene) {
+    AdsWorld w;
+    AdsManager& ads = w.AddManager();
+    ads.RemoveAdsForMinutes(1);
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game);
+        auto& state = w.t.world.CreateObject("GameStateManager");
+        auto& gsm = state.AddComponent<GameStateManager>();
+        w.t.Frames(1);
+        engine::LogCapture log;
+        const std::size_t made = w.pelmor->interstitials.size();
+        gsm.EndGame();
+        EXPECT_EQ(log.Count("attempt to show Interstitial"), 1);
+        EXPECT_EQ(w.pelmor->interstitials.back()->shows, game == 0 ? 0 : 1) << "the first game ends before the date";
+        EXPECT_EQ(w.pelmor->interstitials.size(), made);
+        w.t.world.Destroy(state);
+        w.t.Frames(1);
+        w.Advance(minutes(1));
+    }
 }

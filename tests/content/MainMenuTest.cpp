@@ -103,18 +103,28 @@ TEST_F(MainMenuTest, EveryAreaIsBuiltWhereTheLayoutSaysAndTheKeptOnesStayEmpty) 
         EXPECT_NEAR(r.h, a.size.y, 0.01f) << a.name;
     }
     // Nothing the menu draws on its own reaches into a kept area (its panels are off
-    // screen or hidden until opened).
+    // screen or hidden until opened); what a feature puts in its area stays inside it.
     std::vector<engine::Graphic*> graphics;
     t.world.FindObjectsOfType(graphics);
+    const auto under = [](const engine::GameObject* o, const engine::GameObject* area) {
+        for (; o; o = o->parent())
+            if (o == area) return true;
+        return false;
+    };
     for (const layout::Area& a : kKeptAreas) {
-        const RectF kept = Rect(a.name)->ScreenRect();
+        const engine::RectTransform* area = Rect(a.name);
+        const RectF kept = area->ScreenRect();
         for (const engine::Graphic* g : graphics) {
             const auto* rect = g->GetComponent<engine::RectTransform>();
             const std::string& name = g->gameObject().name();
             if (!rect || name == "MenuBackground" || name == "SettingsBackdrop" || name == "UpdateNoticeBackdrop") continue;
             const RectF r = rect->ScreenRect();
             if (r.w <= 0 || r.h <= 0) continue;  // hidden
-            EXPECT_FALSE(Overlap(r, kept)) << name << " reaches into " << a.name;
+            if (under(&g->gameObject(), &area->gameObject())) {
+                EXPECT_TRUE(Inside(r, kept)) << name << " reaches out of " << a.name;
+            } else {
+                EXPECT_FALSE(Overlap(r, kept)) << name << " reaches into " << a.name;
+            }
         }
     }
 }

@@ -1,0 +1,18 @@
+#pragma once
+// The ads in the scenes: the persistent AdsManager (both scenes; the first copy wins),
+// the menu's banner, "No ads for an hour" and development test buttons, and the game's
+// rewarded-video offer for bonus balls. The ad networks themselves are device services
+// (world().services()); without them the offer is left out and nothing is shown.
+namespace bulwark::engine {
+class World;
+}
+
+namespace bulwark::content {
+
+struct MenuAreas;
+
+void AddAdsManager(engine::World& world);
+void AddMenuAds(engine::World& world, MenuAreas& areas);
+void AddGameAds(engine::World& world);
+
+} // namespace bulwark::content
