@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
+#include "services/RateAppPanelManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,10 @@ void Run(const std::weak_ptr<engine::EventList<>>& list) {
 
 // The rate prompt takes the end of a game when a good time to ask is pending or the
 // player has already answered for good.
-bool RatePromptTakesTheMoment() { return false; }
+bool RatePromptTakesTheMoment() {
+    const RateAppPanelManager* rate = RateAppPanelManager::Instance.Get();
+    return rate && (rate->IsGoodTimeToRateApp() || rate->RatePanelAlreadyShown());
+}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "game/GameStateManager.h"
+#include "services/RateAppPanelManager.h"
 
 #include <gtest/gtest.h>
 
@@ -316,5 +317,26 @@ TEST(AdsManagerTest, TheEndOfAGameAsksForAnInterstitialInEveryNewGameScene) {
         w.t.world.Destroy(state);
         w.t.Frames(1);
         w.Advance(minutes(1));
+    }
+}
+
+TEST(AdsManagerTest, TheRatePromptTakesTheEndOfAGameWhenAGoodTimeIsPendingOrItWasAnswered) {
+    struct Case {
+        const char* key;  // set to 1, or none
+        bool interstitial;
+    } cases[] = {{nullptr, true},
+                 {RateAppPanelManager::kGoodTimeKey, false},
+                 {RateAppPanelManager::kWasRatedKey, false},
+                 {RateAppPanelManager::kNeverKey, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "none");
+        AdsWorld w;
+        if (c.key) Prefs().SetInt(c.key, 1);
+        w.t.world.CreateObject("Rate").AddComponent<RateAppPanelManager>();
+        w.AddManager();
+        auto& gsm = w.t.world.CreateObject("GameStateManager").AddComponent<GameStateManager>();
+        w.t.Frames(1);
+        gsm.EndGame();
+        EXPECT_EQ(w.pelmor->interstitials.back()->shows, c.interstitial ? 1 : 0);
     }
 }
