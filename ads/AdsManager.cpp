@@ -92,7 +92,7 @@ void AdsManager::FirstEnable() {
 }
 
 void AdsManager::Update() {
-    if (GameStateManager::Instance.Get() != watchedGame_) WatchGameOver();
+    if (GameStateManager::Instance.Get() != watchedGame_.Get()) WatchGameOver();
 }
 
 void AdsManager::WatchGameOver() {

@@ -99,7 +99,8 @@ private:
     engine::PelmorRewardedVideo* pelmorRewardBasedVideo_ = nullptr;
     engine::ScopedConnection rewardConnection_;
     engine::ScopedConnection gameOverConnection_;
-    const GameStateManager* watchedGame_ = nullptr;
+    // A handle, not a pointer: a new game's manager may take the freed one's address.
+    engine::Ref<GameStateManager> watchedGame_;
 };
 
 } // namespace bulwark
