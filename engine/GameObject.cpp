@@ -66,6 +66,13 @@ GameObject* GameObject::FindChild(std::string_view name) const {
     return nullptr;
 }
 
+void GameObject::SetAsLastSibling() {
+    if (!parent_ || parent_->children_.back() == this) return;
+    auto& siblings = parent_->children_;
+    const auto self = std::find(siblings.begin(), siblings.end(), this);
+    std::rotate(self, self + 1, siblings.end());
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component& ref = *c;

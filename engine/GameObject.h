@@ -44,6 +44,9 @@ public:
     // keepWorldPosition: the object stays where it is in the world.
     void SetParent(GameObject* parent, bool keepWorldPosition = true);
     GameObject* FindChild(std::string_view name) const;
+    // Moves the object to the end of its parent's children (drawn last among them, so
+    // on top in a UI). A root object has no sibling list here and stays as it is.
+    void SetAsLastSibling();
 
     // Adds a component; on a live object outside a build it wakes at once.
     template <class T, class... Args> T& AddComponent(Args&&... args) {

@@ -2,6 +2,7 @@
 // Vector, rotation and colour types shared by the engine and the game (GLM underneath).
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/gtx/euler_angles.hpp>
 
 namespace bulwark::engine {
 
@@ -33,5 +34,18 @@ struct RectF {
 
 inline Quat QuatFromEulerDegrees(Vec3 euler) { return Quat(glm::radians(euler)); }
 inline Vec3 EulerDegreesFromQuat(const Quat& q) { return glm::degrees(glm::eulerAngles(q)); }
+
+// Turns in the order the reusable behaviours use: e.z about z, then e.x about x, then
+// e.y about y (each about the fixed axes, so q = qy * qx * qz). Degrees.
+inline Quat QuatFromEulerZXY(Vec3 degrees) {
+    const Vec3 r = glm::radians(degrees);
+    return glm::angleAxis(r.y, Vec3(0, 1, 0)) * glm::angleAxis(r.x, Vec3(1, 0, 0)) * glm::angleAxis(r.z, Vec3(0, 0, 1));
+}
+// The angles QuatFromEulerZXY would take to give q (x in -90..90, y and z in -180..180).
+inline Vec3 EulerZXYFromQuat(const Quat& q) {
+    float y = 0, x = 0, z = 0;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), y, x, z);
+    return glm::degrees(Vec3(x, y, z));
+}
 
 } // namespace bulwark::engine

@@ -47,18 +47,33 @@ void ShapeRenderer::Draw(RenderBackend& backend, const ScreenMapping& mapping) {
     // A length in world units along the shape, in pixels (mean of the two axes).
     const float worldToPixels = 0.5f * (lu / (size.x * 0.5f) + lv / (size.y * 0.5f));
 
-    if (AxisAligned(u, v)) {
+    if (properties_.outline == 1.0f && outlineWidth > 0 && properties_.outlineColor.a > 0)
+        Fill(backend, centre, halfU, halfV, worldToPixels, outlineWidth * worldToPixels, properties_.outlineColor);
+    Fill(backend, centre, halfU, halfV, worldToPixels, 0, color);
+}
+
+void ShapeRenderer::Fill(RenderBackend& backend, Vec2 centre, Vec2 halfU, Vec2 halfV, float worldToPixels, float grow,
+                         Color c) {
+    const float lu0 = glm::length(halfU), lv0 = glm::length(halfV);
+    if (grow > 0) {
+        halfU *= (lu0 + grow) / lu0;
+        halfV *= (lv0 + grow) / lv0;
+    }
+    const float lu = glm::length(halfU), lv = glm::length(halfV);
+    const float corner = cornerRadius * worldToPixels + grow;
+    const float ringWidth = thickness * worldToPixels + 2 * grow;
+    if (AxisAligned(halfU, halfV)) {
         const float hw = std::fabs(halfU.x) + std::fabs(halfV.x), hh = std::fabs(halfU.y) + std::fabs(halfV.y);
         const RectF r{centre.x - hw, centre.y - hh, 2 * hw, 2 * hh};
         switch (shape) {
-        case Shape::Rect: backend.FillRect(r, color); return;
-        case Shape::RoundedRect: backend.FillRoundedRect(r, cornerRadius * worldToPixels, color); return;
+        case Shape::Rect: backend.FillRect(r, c); return;
+        case Shape::RoundedRect: backend.FillRoundedRect(r, corner, c); return;
         case Shape::Circle:
         case Shape::Ring:
             if (std::fabs(hw - hh) < 0.5f) {
                 const float radius = 0.5f * (hw + hh);
-                if (shape == Shape::Circle) backend.FillCircle(centre, radius, color);
-                else backend.StrokeCircle(centre, radius - thickness * worldToPixels * 0.5f, thickness * worldToPixels, color);
+                if (shape == Shape::Circle) backend.FillCircle(centre, radius, c);
+                else backend.StrokeCircle(centre, radius - ringWidth * 0.5f, ringWidth, c);
                 return;
             }
             break; // an ellipse: outline below
@@ -76,9 +91,9 @@ void ShapeRenderer::Draw(RenderBackend& backend, const ScreenMapping& mapping) {
         points_.push_back(at(-1, 1));
         break;
     case Shape::RoundedRect: {
-        const float rw = std::clamp(cornerRadius / (size.x * 0.5f), 0.0f, 1.0f);
-        const float rh = std::clamp(cornerRadius / (size.y * 0.5f), 0.0f, 1.0f);
-        const int m = ArcSegments(cornerRadius * worldToPixels);
+        const float rw = std::clamp((cornerRadius / (size.x * 0.5f) * lu0 + grow) / lu, 0.0f, 1.0f);
+        const float rh = std::clamp((cornerRadius / (size.y * 0.5f) * lv0 + grow) / lv, 0.0f, 1.0f);
+        const int m = ArcSegments(corner);
         const float cx[4] = {1 - rw, -(1 - rw), -(1 - rw), 1 - rw};
         const float cy[4] = {1 - rh, 1 - rh, -(1 - rh), -(1 - rh)};
         for (int k = 0; k < 4; ++k)
@@ -93,8 +108,8 @@ void ShapeRenderer::Draw(RenderBackend& backend, const ScreenMapping& mapping) {
         const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(std::max(lu, lv)) * 6.0f)), 12, 128);
         // A ring is drawn as its centre line, a closed thick line of the mean width.
         const bool ring = shape == Shape::Ring;
-        const float iu = ring ? std::max(1.0f - thickness / size.x, 0.0f) : 1.0f;
-        const float iv = ring ? std::max(1.0f - thickness / size.y, 0.0f) : 1.0f;
+        const float iu = ring ? std::max(1.0f - thickness / size.x, 0.0f) * lu0 / lu : 1.0f;
+        const float iv = ring ? std::max(1.0f - thickness / size.y, 0.0f) * lv0 / lv : 1.0f;
         for (int i = 0; i < n; ++i) {
             const float a = 2 * kPi * i / n;
             points_.push_back(at(iu * std::cos(a), iv * std::sin(a)));
@@ -102,13 +117,13 @@ void ShapeRenderer::Draw(RenderBackend& backend, const ScreenMapping& mapping) {
         if (ring) {
             points_.push_back(points_[0]);
             points_.push_back(points_[1]);
-            backend.DrawPolyline(points_.data(), static_cast<int>(points_.size()), thickness * worldToPixels, color);
+            backend.DrawPolyline(points_.data(), static_cast<int>(points_.size()), ringWidth, c);
             return;
         }
         break;
     }
     }
-    backend.FillConvexPolygon(points_.data(), static_cast<int>(points_.size()), color);
+    backend.FillConvexPolygon(points_.data(), static_cast<int>(points_.size()), c);
 }
 
 } // namespace bulwark::engine

@@ -6,6 +6,10 @@
 // whose forward axis lies in the world's x-y plane (the drawing is the view along z).
 // Sizes are local units (world units at scale 1). Each ShapeRenderer has its own
 // colour: recolouring one leaves every other alone.
+//
+// Per-renderer properties (what a sprite's outline material reads): with `outline` at
+// 1 a band `outlineWidth` world units wide is drawn around the shape in `outlineColor`,
+// under the shape itself. Any other value draws no outline.
 #include "engine/Math.h"
 #include "engine/render/RendererComponent.h"
 
@@ -26,11 +30,25 @@ public:
     float thickness = 0.1f;    // Ring
     Color color{1, 1, 1, 1};
 
+    float outlineWidth = 0.08f;
+
+    struct PropertyBlock {
+        float outline = 0;
+        Color outlineColor{1, 1, 1, 1};
+    };
+    void GetPropertyBlock(PropertyBlock& out) const { out = properties_; }
+    void SetPropertyBlock(const PropertyBlock& block) { properties_ = block; }
+
     void SetColor(Color c) { color = c; }
 
     void Draw(RenderBackend& backend, const ScreenMapping& mapping) override;
 
 private:
+    // The shape around `centre` with half axes halfU, halfV (pixels), grown by `grow`
+    // pixels on every side.
+    void Fill(RenderBackend& backend, Vec2 centre, Vec2 halfU, Vec2 halfV, float worldToPixels, float grow, Color c);
+
+    PropertyBlock properties_;
     std::vector<Vec2> points_; // reused outline buffer for turned shapes
 };
 
