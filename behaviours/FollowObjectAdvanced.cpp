@@ -28,9 +28,10 @@ void FollowObjectAdvanced::Awake() {
 void FollowObjectAdvanced::LateUpdate() {
     engine::GameObject* followed = player.Get();
     if (!followed) {
-        if (!searchingForPlayer) {
+        // The flag alone would stay set after a deactivation ended the search.
+        if (!searchingForPlayer || !IsRoutineRunning(search_)) {
             searchingForPlayer = true;
-            StartRoutine(SearchForPlayer());
+            search_ = StartRoutine(SearchForPlayer());
         }
         return;
     }

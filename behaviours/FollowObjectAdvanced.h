@@ -6,8 +6,9 @@
 // frame time x followSpeed of the way to the target.
 //
 // Without a player it looks for an object tagged "Player" every 0.1 s of scaled time,
-// one search at a time, the first look after the first wait. The search ends with the
-// object's deactivation; searchingForPlayer then stays set, so none starts again.
+// one search at a time, the first look after the first wait. A search that ended with
+// the object's deactivation is started again once the object is back, so a follower
+// switched off while looking does not stay without its player for good.
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -37,6 +38,8 @@ public:
 
 private:
     engine::Routine SearchForPlayer();
+
+    engine::RoutineHandle search_;
 };
 
 } // namespace bulwark
