@@ -1,6 +1,7 @@
 #include "behaviours/SendAnalyticsMessage.h"
 
-#include "engine/Analytics.h"
+#include "engine/World.h"
+#include "engine/services/Analytics.h"
 #include "engine/ui/InputField.h"
 
 namespace bulwark {
@@ -24,7 +25,7 @@ void SendAnalyticsMessage::SendAnalyticsInfo() {
     if (!field) return;
     const std::string& text = field->text();
     if (minCharacterCount >= 0 && Utf16Length(text) <= static_cast<std::size_t>(minCharacterCount)) return;
-    engine::Analytics::LogEvent(messageKey, {{"value", text}});
+    world().services().analytics->LogEvent(messageKey, {{"value", text}});
 }
 
 } // namespace bulwark

@@ -1,6 +1,6 @@
 #pragma once
-// Sends what the player typed into inputField (the one on this object when unset) as
-// the analytics event messageKey with the text as its "value", when the text is longer
+// Sends what the player typed into inputField (the one on this object when unset) to
+// the World's analytics as the event messageKey with the text as its "value", when the text is longer
 // than minCharacterCount UTF-16 code units: at the defaults a "BugReport" of 16
 // characters or more. Shorter texts send nothing.
 #include "engine/Component.h"

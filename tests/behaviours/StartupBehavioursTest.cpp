@@ -18,12 +18,12 @@
 #include "behaviours/WaitAndDestroy.h"
 #include "behaviours/WaitAndDisableObjects.h"
 #include "behaviours/WaitAndEnableObject.h"
-#include "engine/Analytics.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
 #include "engine/render/ShapeRenderer.h"
 #include "engine/render/SortingLayers.h"
+#include "engine/services/Analytics.h"
 #include "engine/services/Clock.h"
 #include "engine/ui/InputField.h"
 #include "tests/TestWorld.h"
@@ -33,7 +33,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -301,21 +300,11 @@ TEST(DestroyObjectOnInputTest, GoesAtTheFirstHeldKeyOrButton) {
     }
 }
 
-class AnalyticsFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine::Analytics::SetFile(std::filesystem::temp_directory_path() / "bulwark-behaviours-analytics.jsonl");
-        engine::Analytics::ClearRecent();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove(engine::Analytics::File(), ec);
-        engine::Analytics::SetFile({});
-        engine::Analytics::ClearRecent();
-    }
-};
+engine::RecordingAnalytics& Recorded(TestWorld& t) {
+    return static_cast<engine::RecordingAnalytics&>(*t.world.services().analytics);
+}
 
-TEST_F(AnalyticsFile, SendsTheTypedTextOnlyWhenLongerThanTheMinimumInUtf16Units) {
+TEST(SendAnalyticsMessageTest, SendsTheTypedTextOnlyWhenLongerThanTheMinimumInUtf16Units) {
     struct Case {
         const char* name;
         std::string text;
@@ -334,7 +323,6 @@ TEST_F(AnalyticsFile, SendsTheTypedTextOnlyWhenLongerThanTheMinimumInUtf16Units)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        engine::Analytics::ClearRecent();
         TestWorld t;
         GameObject& o = t.world.CreateObject("Feedback");
         auto& field = o.AddComponent<engine::InputField>();
@@ -342,7 +330,7 @@ TEST_F(AnalyticsFile, SendsTheTypedTextOnlyWhenLongerThanTheMinimumInUtf16Units)
         t.Frames(1);
         field.SetText(c.text);
         sender.SendAnalyticsInfo();
-        const auto& events = engine::Analytics::Recent();
+        const auto& events = Recorded(t).events();
         ASSERT_EQ(events.size(), c.sent ? 1u : 0u);
         if (!c.sent) continue;
         EXPECT_EQ(events[0].name, "BugReport");
@@ -352,12 +340,12 @@ TEST_F(AnalyticsFile, SendsTheTypedTextOnlyWhenLongerThanTheMinimumInUtf16Units)
     }
 }
 
-TEST_F(AnalyticsFile, WithoutAFieldNothingIsSent) {
+TEST(SendAnalyticsMessageTest, WithoutAFieldNothingIsSent) {
     TestWorld t;
     auto& sender = t.world.CreateObject("Feedback").AddComponent<SendAnalyticsMessage>();
     t.Frames(1);
     sender.SendAnalyticsInfo();
-    EXPECT_TRUE(engine::Analytics::Recent().empty());
+    EXPECT_TRUE(Recorded(t).events().empty());
 }
 
 struct Tree {
