@@ -177,45 +177,53 @@ bool Image::SavePNG(const std::string& path) const {
 }
 
 std::optional<Image> Image::Decode(std::span<const std::uint8_t> bytes, int maxPixels) {
+    std::string error;
+    std::optional<Image> image = Decode(bytes, maxPixels, INT32_MAX, error);
+    if (!image) Log::Error("Image: " + error);
+    return image;
+}
+
+std::optional<Image> Image::Decode(std::span<const std::uint8_t> bytes, int maxPixels, int maxSide,
+                                   std::string& error) {
     if (bytes.empty()) {
-        Log::Error("Image: cannot decode an empty buffer");
+        error = "cannot decode an empty buffer";
         return std::nullopt;
     }
     std::string why;
     const std::optional<Header> header = ReadHeader(bytes, why);
     if (!header) {
-        Log::Error("Image: cannot decode " + std::to_string(bytes.size()) + " bytes: " + why);
+        error = "cannot decode " + std::to_string(bytes.size()) + " bytes: " + why;
         return std::nullopt;
     }
-    const std::int64_t pixels = header->width * header->height;
+    const std::string size = std::to_string(header->width) + "x" + std::to_string(header->height);
     if (header->width <= 0 || header->height <= 0) {
-        Log::Error("Image: header gives an empty size " + std::to_string(header->width) + "x" +
-                   std::to_string(header->height));
+        error = "header gives an empty size " + size;
         return std::nullopt;
     }
-    if (pixels > std::max(maxPixels, 0)) {
-        Log::Error("Image: " + std::to_string(header->width) + "x" + std::to_string(header->height) +
-                   " is above the limit of " + std::to_string(maxPixels) + " pixels; not decoded");
+    if (header->width > maxSide || header->height > maxSide) {
+        error = size + " is above the limit of " + std::to_string(maxSide) + " pixels a side; not decoded";
+        return std::nullopt;
+    }
+    if (header->width * header->height > std::max(maxPixels, 0)) {
+        error = size + " is above the limit of " + std::to_string(maxPixels) + " pixels; not decoded";
         return std::nullopt;
     }
 
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
     SDL_Surface* decoded = rw ? IMG_LoadTyped_RW(rw, 1, header->format == Format::Png ? "PNG" : "JPG") : nullptr;
     if (!decoded) {
-        Log::Error(std::string("Image: damaged ") + (header->format == Format::Png ? "PNG" : "JPEG") + ": " +
-                   IMG_GetError());
+        error = std::string("damaged ") + (header->format == Format::Png ? "PNG" : "JPEG") + ": " + IMG_GetError();
         return std::nullopt;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(decoded);
     if (!rgba) {
-        Log::Error(std::string("Image: cannot convert decoded pixels: ") + SDL_GetError());
+        error = std::string("cannot convert decoded pixels: ") + SDL_GetError();
         return std::nullopt;
     }
-    // The decoder's own idea of the size wins; it must still respect the bound.
-    if (static_cast<std::int64_t>(rgba->w) * rgba->h > maxPixels) {
-        Log::Error("Image: decoded size " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
-                   " is above the limit of " + std::to_string(maxPixels) + " pixels");
+    // The decoder's own idea of the size wins; it must still respect the bounds.
+    if (static_cast<std::int64_t>(rgba->w) * rgba->h > maxPixels || rgba->w > maxSide || rgba->h > maxSide) {
+        error = "decoded size " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is above the limit";
         SDL_FreeSurface(rgba);
         return std::nullopt;
     }

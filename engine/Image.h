@@ -61,6 +61,10 @@ public:
     // PNG or JPEG bytes to an image, or nullopt with a logged reason (not an image,
     // damaged, or more than `maxPixels` pixels).
     static std::optional<Image> Decode(std::span<const std::uint8_t> bytes, int maxPixels);
+    // The same, also bounded to `maxSide` pixels per side, logging nothing: on nullopt
+    // `error` says why. Safe on any thread once SDL_image is initialised.
+    static std::optional<Image> Decode(std::span<const std::uint8_t> bytes, int maxPixels, int maxSide,
+                                       std::string& error);
 
 private:
     int width_ = 0, height_ = 0;

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kAppFolder = "bulwark";
 
 fs::path g_override;
+fs::path g_contentOverride;
 
 // Relative or empty XDG values are to be ignored, as if unset.
 fs::path AbsoluteEnv(const char* name) {
@@ -58,6 +59,10 @@ fs::path Paths::StateDir() { return Ensured(Resolve("XDG_STATE_HOME", ".local/st
 fs::path Paths::CacheDir() { return Ensured(Resolve("XDG_CACHE_HOME", ".cache", "cache")); }
 
 void Paths::SetDataDirOverride(fs::path dir) { g_override = std::move(dir); }
+
+fs::path Paths::ContentDir() { return g_contentOverride.empty() ? fs::path(BULWARK_CONTENT_DIR) : g_contentOverride; }
+
+void Paths::SetContentDirOverride(fs::path dir) { g_contentOverride = std::move(dir); }
 
 bool Paths::EnsureDir(const fs::path& dir) {
     std::error_code ec;

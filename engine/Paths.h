@@ -17,6 +17,11 @@ struct Paths {
     static std::filesystem::path CacheDir();
     // An empty path removes the override.
     static void SetDataDirOverride(std::filesystem::path dir);
+    // The files that ship with the game (the promotion feed and its pictures): the
+    // override, else the content folder of the source tree the game was built from.
+    // Read only; never created.
+    static std::filesystem::path ContentDir();
+    static void SetContentDirOverride(std::filesystem::path dir);
     // Creates dir and its parents; false (with an error line) when it cannot.
     static bool EnsureDir(const std::filesystem::path& dir);
 };

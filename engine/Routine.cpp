@@ -4,6 +4,7 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/Time.h"
+#include "engine/services/HttpClient.h"
 
 #include <exception>
 #include <string>
@@ -48,6 +49,11 @@ Routine::Suspend Routine::promise_type::await_transform(WaitUntil w) {
 Routine::Suspend Routine::promise_type::await_transform(RoutineHandle h) {
     kind = WaitKind::Routine;
     waitOn = h;
+    return {};
+}
+Routine::Suspend Routine::promise_type::await_transform(const HttpRequest& request) {
+    kind = WaitKind::Http;
+    http = &request;
     return {};
 }
 Routine::Suspend Routine::promise_type::await_transform(Routine&& child) {
@@ -166,6 +172,7 @@ bool RoutineScheduler::Ready(const Entry& e, bool endOfFrame) const {
     case WaitKind::Realtime: return time_.unscaledTimeExact() >= p.until;
     case WaitKind::Until: return !p.condition || p.condition();
     case WaitKind::Routine: return !IsRunning(p.waitOn);
+    case WaitKind::Http: return !p.http || p.http->Done();
     }
     return true;
 }

@@ -8,7 +8,8 @@
 //
 // A started routine runs its first step at once, inside StartRoutine. Afterwards it is
 // resumed by the World once per frame (after Update) when its wait is over; EndOfFrame
-// waits resume after rendering. Every wait yields at least until the next frame, so a
+// waits resume after rendering. A wait on an HTTP request resumes in the frame whose
+// pump completed it. Every wait yields at least until the next frame, so a
 // loop can never spin inside one frame - awaiting a routine that has already finished
 // included. A routine ends when it returns, when its component's object is deactivated
 // or destroyed, or when it is stopped. An exception escaping a routine is logged and
@@ -21,6 +22,7 @@
 namespace bulwark::engine {
 
 class Component;
+class HttpRequest;
 class RoutineScheduler;
 class Time;
 
@@ -42,7 +44,7 @@ private:
     std::uint32_t gen_ = 0;
 };
 
-enum class WaitKind : std::uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Until, Routine };
+enum class WaitKind : std::uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Until, Routine, Http };
 
 class Routine {
 public:
@@ -62,6 +64,7 @@ public:
         double until = 0;
         std::function<bool()> condition;
         RoutineHandle waitOn;
+        const HttpRequest* http = nullptr;
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -76,6 +79,9 @@ public:
         Suspend await_transform(WaitUntil w);
         Suspend await_transform(RoutineHandle h);
         Suspend await_transform(Routine&& child);  // starts it on the same component, waits for it
+        // Until the request is done (the World pumps the client before Update). The
+        // request must outlive the wait: keep it in a local of the routine.
+        Suspend await_transform(const HttpRequest& request);
     };
 
     Routine(Routine&& o) noexcept : h_(o.h_) { o.h_ = {}; }

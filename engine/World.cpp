@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/Log.h"
+#include "engine/services/HttpClient.h"
 
 #include <algorithm>
 
@@ -299,6 +300,8 @@ void World::RunPendingStarts() {
 void World::Frame(float realSeconds) {
     const int steps = time_.Advance(realSeconds);
     routines_.BeginFrame(time_.frameCount());
+    // Finished downloads complete here, so the routines waiting on them resume this frame.
+    if (services_.http) services_.http->Pump();
     for (auto& s : systems_) s->BeginFrame(*this);
 
     phase_ = Phase::Physics;

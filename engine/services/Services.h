@@ -13,6 +13,7 @@ namespace bulwark::engine {
 
 class Analytics;
 class Clock;
+class HttpClient;
 class UrlOpener;
 class PelmorAds;
 class BrenvoAds;
@@ -26,6 +27,7 @@ struct Services {
     std::shared_ptr<Analytics> analytics;  // never empty
     std::shared_ptr<PelmorAds> pelmorAds;  // empty: no ads (tests, headless autoplay)
     std::shared_ptr<BrenvoAds> brenvoAds;  // empty: no ads
+    std::shared_ptr<HttpClient> http;      // empty until a platform installs one; pumped by the World
 };
 
 } // namespace bulwark::engine

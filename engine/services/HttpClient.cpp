@@ -1,0 +1,212 @@
+#include "engine/services/HttpClient.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace bulwark::engine {
+
+namespace {
+
+const HttpResponse& StaleResponse() {
+    static const HttpResponse r{false, 0, "the request is no longer known", {}, nullptr};
+    return r;
+}
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The scheme of an absolute address ("https" of "https://..."), or empty.
+std::string_view SchemeOf(std::string_view url) {
+    if (url.empty() || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+    for (std::size_t i = 1; i < url.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(url[i]);
+        if (c == ':') return url.substr(0, i);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return {};
+    }
+    return {};
+}
+
+} // namespace
+
+// --- HttpRequest ---
+
+HttpRequest::HttpRequest(std::shared_ptr<HttpClient> client, HttpHandle handle)
+    : client_(std::move(client)), handle_(handle) {}
+
+HttpRequest::HttpRequest(HttpRequest&& other) noexcept : client_(std::move(other.client_)), handle_(other.handle_) {
+    other.handle_ = {};
+}
+
+HttpRequest& HttpRequest::operator=(HttpRequest&& other) noexcept {
+    if (this != &other) {
+        Cancel();
+        client_ = std::move(other.client_);
+        handle_ = other.handle_;
+        other.handle_ = {};
+    }
+    return *this;
+}
+
+HttpRequest::~HttpRequest() { Cancel(); }
+
+bool HttpRequest::Done() const { return !client_ || client_->IsDone(handle_); }
+
+const HttpResponse& HttpRequest::Response() const {
+    const HttpResponse* r = client_ ? client_->Find(handle_) : nullptr;
+    return r ? *r : StaleResponse();
+}
+
+void HttpRequest::Cancel() {
+    if (client_) client_->Cancel(handle_);
+    client_.reset();
+    handle_ = {};
+}
+
+// --- HttpClient ---
+
+HttpClient::~HttpClient() = default;
+
+HttpRequest HttpClient::Get(HttpGet get) {
+    std::uint32_t index;
+    if (!free_.empty()) {
+        index = free_.back();
+        free_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.gen = nextGen_++;
+    if (nextGen_ == 0) nextGen_ = 1;
+    s.done = false;
+    s.get = std::move(get);
+    s.response = {};
+    const HttpHandle handle{index, s.gen};
+    StartTransfer(index, s.gen, s.get);
+    return HttpRequest(shared_from_this(), handle);
+}
+
+bool HttpClient::IsDone(HttpHandle h) const {
+    if (!h.IsValid() || h.index >= slots_.size() || slots_[h.index].gen != h.gen) return true;
+    return slots_[h.index].done;
+}
+
+const HttpResponse* HttpClient::Find(HttpHandle h) const {
+    if (!h.IsValid() || h.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[h.index];
+    return s.gen == h.gen && s.done ? &s.response : nullptr;
+}
+
+void HttpClient::Cancel(HttpHandle h) {
+    if (!h.IsValid() || h.index >= slots_.size() || slots_[h.index].gen != h.gen) return;
+    Slot& s = slots_[h.index];
+    if (!s.done) CancelTransfer(h.index);
+    s = Slot{};
+    free_.push_back(h.index);
+}
+
+std::size_t HttpClient::PendingCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.gen && !s.done; }));
+}
+
+void HttpClient::Complete(std::uint32_t index, std::uint32_t gen, HttpResponse response) {
+    if (index >= slots_.size() || slots_[index].gen != gen || slots_[index].done) return;
+    if (!response.ok && response.error.empty()) response.error = "the request failed without a reason";
+    slots_[index].response = std::move(response);
+    slots_[index].done = true;
+}
+
+const HttpGet* HttpClient::RequestOf(std::uint32_t index) const {
+    return index < slots_.size() && slots_[index].gen ? &slots_[index].get : nullptr;
+}
+
+// --- addresses ---
+
+HttpTarget ResolveHttpAddress(std::string_view url, std::string_view base) {
+    HttpTarget t;
+    if (url.empty()) {
+        t.error = "empty address";
+        return t;
+    }
+    const std::string scheme = Lower(SchemeOf(url));
+    if (!scheme.empty()) {
+        if (scheme != "http" && scheme != "https") {
+            t.error = "protocol '" + scheme + "' is not allowed in " + std::string(url);
+            return t;
+        }
+        t.kind = HttpTarget::Kind::Web;
+        t.where = std::string(url);
+        return t;
+    }
+    if (!Lower(SchemeOf(base)).empty()) {
+        t.error = "relative address '" + std::string(url) + "' in a document from the network";
+        return t;
+    }
+    if (url.front() == '/' || url.front() == '\\' || url.find('\\') != std::string_view::npos) {
+        t.error = "address '" + std::string(url) + "' leaves the content folder";
+        return t;
+    }
+    std::filesystem::path joined = std::filesystem::path(std::string(base)).parent_path() / std::string(url);
+    joined = joined.lexically_normal();
+    const std::string text = joined.generic_string();
+    if (joined.empty() || joined.is_absolute() || text == ".." || text.rfind("../", 0) == 0 || text == "." ||
+        text.back() == '/') {
+        t.error = "address '" + std::string(url) + "' leaves the content folder";
+        return t;
+    }
+    t.kind = HttpTarget::Kind::Content;
+    t.where = text;
+    return t;
+}
+
+// --- RecordingHttpClient ---
+
+void RecordingHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const HttpGet& get) {
+    requests.push_back(get);
+    pending_.push_back({index, gen, get.url});
+}
+
+void RecordingHttpClient::CancelTransfer(std::uint32_t index) {
+    ++cancelled;
+    std::erase_if(pending_, [index](const Pending& p) { return p.index == index; });
+}
+
+void RecordingHttpClient::Pump() {
+    // Answers may start new requests in later frames only: take a snapshot.
+    std::vector<Pending> still;
+    std::vector<Pending> now;
+    now.swap(pending_);
+    for (const Pending& p : now) {
+        auto it = std::find_if(answers_.begin(), answers_.end(), [&](const auto& a) { return a.first == p.url; });
+        if (it != answers_.end()) Complete(p.index, p.gen, it->second);
+        else if (!unansweredError.empty()) Complete(p.index, p.gen, {false, 0, unansweredError, {}, nullptr});
+        else still.push_back(p);
+    }
+    still.insert(still.end(), pending_.begin(), pending_.end());
+    pending_.swap(still);
+}
+
+void RecordingHttpClient::Answer(const std::string& url, HttpResponse response) {
+    auto it = std::find_if(answers_.begin(), answers_.end(), [&](const auto& a) { return a.first == url; });
+    if (it != answers_.end()) it->second = std::move(response);
+    else answers_.emplace_back(url, std::move(response));
+}
+
+void RecordingHttpClient::AnswerText(const std::string& url, std::string body) {
+    Answer(url, {true, 200, {}, std::move(body), nullptr});
+}
+
+void RecordingHttpClient::AnswerImage(const std::string& url, std::shared_ptr<const Image> image) {
+    Answer(url, {true, 200, {}, {}, std::move(image)});
+}
+
+void RecordingHttpClient::AnswerError(const std::string& url, std::string error, long status) {
+    Answer(url, {false, status, std::move(error), {}, nullptr});
+}
+
+} // namespace bulwark::engine

@@ -1,0 +1,46 @@
+#pragma once
+// The desktop HTTP client: libcurl's multi interface, moved on once a frame in Pump().
+// Limits of engine/services/HttpClient.h, settable here so tests can shorten them.
+//
+// Network transfers run inside curl_multi_perform on the main thread, which never
+// waits. Decoding a picture does not fit in a frame (a 1080x1920 PNG takes tens of
+// milliseconds), so pictures are decoded, and content-folder files read, by one worker
+// thread of this client; its results are collected in the next Pump(). The worker
+// touches nothing but the bytes it was given and its own queues.
+#include "engine/services/HttpClient.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace bulwark::platform {
+
+struct CurlHttpOptions {
+    long connectTimeoutMs = engine::HttpLimits::kConnectTimeoutMs;
+    long totalTimeoutMs = engine::HttpLimits::kTotalTimeoutMs;
+    std::size_t textCapBytes = engine::HttpLimits::kTextBytes;
+    std::size_t imageCapBytes = engine::HttpLimits::kImageBytes;
+    int maxRedirects = engine::HttpLimits::kMaxRedirects;
+    int maxImageSide = engine::HttpLimits::kMaxImageSide;
+    std::filesystem::path contentDir;  // empty: engine::Paths::ContentDir()
+};
+
+class CurlHttpClient final : public engine::HttpClient {
+public:
+    // Null (with a log line) when curl cannot be set up.
+    static std::shared_ptr<CurlHttpClient> Create(CurlHttpOptions options = {});
+    ~CurlHttpClient() override;
+
+    void Pump() override;
+
+    struct Impl;
+
+protected:
+    void StartTransfer(std::uint32_t index, std::uint32_t gen, const engine::HttpGet& get) override;
+    void CancelTransfer(std::uint32_t index) override;
+
+private:
+    explicit CurlHttpClient(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace bulwark::platform
