@@ -1,0 +1,194 @@
+// The desktop HTTP client against a real server on the loopback interface, and the
+// content folder it reads relative addresses from.
+#include "engine/Image.h"
+#include "platform/CurlHttpClient.h"
+#include "tests/platform/HttpTestSupport.h"
+#include "tests/platform/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace bulwark;
+using engine::HttpBody;
+using engine::HttpResponse;
+
+namespace {
+
+std::string PngBytes(int w, int h) {
+    const auto file = std::filesystem::temp_directory_path() / ("bulwark-http-" + std::to_string(::getpid()) + ".png");
+    engine::Image(w, h, {0.2f, 0.6f, 0.9f, 1}).SavePNG(file.string());
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove(file);
+    return bytes;
+}
+
+// A PNG whose header claims 100,000 x 100,000 pixels, with nothing behind it.
+std::string HugePngHeader() {
+    std::string b = PngBytes(2, 2);
+    const unsigned char size[8] = {0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0};
+    b.replace(16, 8, reinterpret_cast<const char*>(size), 8);
+    return b;
+}
+
+HttpResponse Fetch(engine::HttpClient& http, const std::string& url, HttpBody body, int* pumps = nullptr) {
+    engine::HttpRequest req = http.Get({url, {}, body});
+    EXPECT_FALSE(req.Done()) << url << ": never complete inside Get";
+    int n = 0;
+    while (!req.Done() && n < 20000) {
+        http.Pump();
+        ++n;
+        if (!req.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (pumps) *pumps = n;
+    EXPECT_TRUE(req.Done()) << url << ": still running after " << n << " pumps";
+    return req.Response();
+}
+
+platform::CurlHttpOptions ShortTimeout() {
+    platform::CurlHttpOptions o;
+    o.totalTimeoutMs = 300;  // the server that never answers
+    return o;
+}
+
+} // namespace
+
+TEST(CurlHttpClient, ServesTextAndDecodesPictures) {
+    test::LoopbackServer server({{"/feed.xml", "<zorvane/>"}, {"/icon.png", PngBytes(48, 32)}});
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    const HttpResponse text = Fetch(*http, server.Url("/feed.xml"), HttpBody::Text);
+    ASSERT_TRUE(text.ok) << text.error;
+    EXPECT_EQ(text.status, 200);
+    EXPECT_EQ(text.body, "<zorvane/>");
+    const HttpResponse pic = Fetch(*http, server.Url("/icon.png"), HttpBody::Image);
+    ASSERT_TRUE(pic.ok) << pic.error;
+    ASSERT_TRUE(pic.image);
+    EXPECT_EQ(pic.image->Width(), 48);
+    EXPECT_EQ(pic.image->Height(), 32);
+    EXPECT_EQ(Fetch(*http, server.Url("/hops/5"), HttpBody::Text).body, "arrived") << "five redirects are followed";
+}
+
+TEST(CurlHttpClient, HostileAnswersFailWithATextThatSaysWhy) {
+    std::string bigFeed(engine::HttpLimits::kTextBytes + 1, 'x');
+    test::LoopbackServer server({{"/big.xml", bigFeed},
+                                 {"/not-image.png", "<html>hello</html>"},
+                                 {"/huge.png", HugePngHeader()},
+                                 {"/big.png", std::string(engine::HttpLimits::kImageBytes + 10, '\x89')}});
+    auto http = platform::CurlHttpClient::Create(ShortTimeout());
+    ASSERT_TRUE(http);
+    struct Case {
+        const char* path;
+        HttpBody body;
+        const char* errorPart;
+    } cases[] = {
+        {"/missing", HttpBody::Text, "HTTP status 404"},
+        {"/boom", HttpBody::Image, "HTTP status 500"},
+        {"/to-file", HttpBody::Text, "file"},
+        {"/loop", HttpBody::Text, "redirect"},
+        {"/hops/6", HttpBody::Text, "redirect"},
+        {"/short", HttpBody::Text, "transfer closed"},
+        {"/big.xml", HttpBody::Text, "cap of 1048576 bytes"},
+        {"/stream/2000000", HttpBody::Text, "cap of 1048576 bytes"},
+        {"/big.png", HttpBody::Image, "cap of 8388608 bytes"},
+        {"/hang", HttpBody::Text, "timed out after 300 milliseconds"},
+        {"/not-image.png", HttpBody::Image, "not a PNG or JPEG"},
+        {"/huge.png", HttpBody::Image, "100000x100000 is above the limit of 4096 pixels a side"},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse r = Fetch(*http, server.Url(c.path), c.body);
+        EXPECT_FALSE(r.ok) << c.path;
+        EXPECT_FALSE(r.image) << c.path;
+        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.path << ": " << r.error;
+    }
+}
+
+TEST(CurlHttpClient, AServerThatNeverTakesTheConnectionHitsTheConnectTimeout) {
+    // A listening socket with a full queue: the kernel drops further connection attempts.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(f, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(f);
+    }
+    platform::CurlHttpOptions o;
+    o.connectTimeoutMs = 200;
+    o.totalTimeoutMs = 20000;
+    auto http = platform::CurlHttpClient::Create(o);
+    ASSERT_TRUE(http);
+    const HttpResponse r =
+        Fetch(*http, "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/feed.xml", HttpBody::Text);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Failed to connect"), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("Timeout"), std::string::npos) << r.error;
+    for (int f : fillers) ::close(f);
+    ::close(listener);
+}
+
+TEST(CurlHttpClient, RefusedAddressesFailInALaterPump) {
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "../../etc/passwd", "/etc/passwd"}) {
+        const HttpResponse r = Fetch(*http, url, HttpBody::Text);
+        EXPECT_FALSE(r.ok) << url;
+        EXPECT_FALSE(r.error.empty()) << url;
+    }
+}
+
+TEST(CurlHttpClient, ContentFilesAreReadOnlyInsideTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("bulwark-content-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "promotion");
+    std::ofstream(root / "promotion" / "feed.xml") << "<zorvane/>";
+    std::ofstream(root / "promotion" / "pic.png", std::ios::binary) << PngBytes(8, 8);
+    std::ofstream(root.parent_path() / "bulwark-outside.txt") << "secret";
+    fs::create_symlink(root.parent_path() / "bulwark-outside.txt", root / "promotion" / "link.xml");
+
+    platform::CurlHttpOptions o;
+    o.contentDir = root;
+    auto http = platform::CurlHttpClient::Create(o);
+    ASSERT_TRUE(http);
+    auto get = [&](const char* url, HttpBody body) {
+        engine::HttpRequest req = http->Get({url, "promotion/feed.xml", body});
+        EXPECT_TRUE(test::PumpUntilDone(*http, req));
+        return req.Response();
+    };
+    EXPECT_EQ(get("feed.xml", HttpBody::Text).body, "<zorvane/>");
+    EXPECT_EQ(get("pic.png", HttpBody::Image).image->Width(), 8);
+    EXPECT_NE(get("link.xml", HttpBody::Text).error.find("leaves the content folder"), std::string::npos);
+    EXPECT_NE(get("none.png", HttpBody::Image).error.find("no such file"), std::string::npos);
+    EXPECT_NE(get("feed.xml", HttpBody::Image).error.find("not a PNG or JPEG"), std::string::npos);
+    fs::remove_all(root);
+    fs::remove(root.parent_path() / "bulwark-outside.txt");
+}
+
+TEST(CurlHttpClient, CancelledRequestsNeverComplete) {
+    test::LoopbackServer server({{"/icon.png", PngBytes(16, 16)}});
+    auto http = platform::CurlHttpClient::Create(ShortTimeout());
+    ASSERT_TRUE(http);
+    {
+        engine::HttpRequest slow = http->Get({server.Url("/hang"), {}, HttpBody::Text});
+        engine::HttpRequest pic = http->Get({server.Url("/icon.png"), {}, HttpBody::Image});
+        http->Pump();
+    }  // both dropped mid-flight
+    EXPECT_EQ(http->PendingCount(), 0u);
+    const HttpResponse after = Fetch(*http, server.Url("/icon.png"), HttpBody::Image);
+    EXPECT_TRUE(after.ok) << "the client goes on after cancels: " << after.error;
+}
