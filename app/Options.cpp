@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "ads/SerialDate.h"
+#include "engine/services/HttpClient.h"
 
 #include <charconv>
 #include <cstring>
@@ -83,6 +84,8 @@ const char* Usage() {
            "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
            "  --verbose            also print information lines (the log file always has them)\n"
            "  --debug              print every line, developer details included\n"
+           "  --promo-feed URL     read the \"More games\" feed from URL (http, https, or a path\n"
+           "                       inside the content folder such as promotion/feed.xml)\n"
            "\n"
            "Controls: drag anywhere to aim, release to fire; Escape (held) opens the menu panel;\n"
            "F11 toggles fullscreen.\n";
@@ -163,6 +166,11 @@ ParseResult Parse(int argc, char** argv) {
             if (!ParseMoment(v, utc, o.nowOffset))
                 r.error = "--now needs a moment like 2026-12-24T12:00:00+01:00, not '" + std::string(v) + "'";
             else o.now = utc;
+        } else if (arg == "--promo-feed") {
+            if (!(ok = need(v))) break;
+            const engine::HttpTarget target = engine::ResolveHttpAddress(v, "");
+            if (target.kind == engine::HttpTarget::Kind::Invalid) r.error = "--promo-feed: " + target.error;
+            o.promoFeed = v;
         } else if (arg == "--script") {
             if (!(ok = need(v))) break;
             o.script = v;

@@ -25,6 +25,7 @@ struct Options {
     std::string screenshot;
     std::string scene;
     std::string script;            // scripted input for headless runs
+    std::string promoFeed;         // the promotion feed's address for this run; empty: the default
     int width = 0, height = 0;     // 0: remembered or default
     // --now (development runs): the clock stands at this moment with this UTC offset.
     std::optional<std::chrono::system_clock::time_point> now;

@@ -21,6 +21,8 @@
 #include "platform/FramePacer.h"
 #include "platform/JsonLinesAnalytics.h"
 #include "platform/ProcessSpawner.h"
+#include "platform/CurlHttpClient.h"
+#include "promotion/CrossPromotionFeed.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
@@ -104,6 +106,8 @@ int main(int argc, char** argv) {
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
+    engine::Analytics::SetFile(engine::Paths::StateDir() / "analytics.jsonl");
+    CrossPromotionFeed::SetFeedURLOverride(opt.promoFeed);
 
     const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
     std::unique_ptr<platform::SdlWindow> window;
@@ -142,6 +146,8 @@ int main(int argc, char** argv) {
             engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
         // Only a player at a window gets programs started for them; headless runs record.
         if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
+        // Headless runs download too: the promotion reads its feed the same way offline.
+        world.services().http = platform::CurlHttpClient::Create();
         content::InstallSystems(world, backend.get(), audio);
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();
