@@ -106,7 +106,6 @@ int main(int argc, char** argv) {
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
-    engine::Analytics::SetFile(engine::Paths::StateDir() / "analytics.jsonl");
     CrossPromotionFeed::SetFeedURLOverride(opt.promoFeed);
 
     const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
