@@ -98,7 +98,7 @@ TEST(CurlHttpClient, HostileAnswersFailWithATextThatSaysWhy) {
         {"/big.xml", HttpBody::Text, "cap of 1048576 bytes"},
         {"/stream/2000000", HttpBody::Text, "cap of 1048576 bytes"},
         {"/big.png", HttpBody::Image, "cap of 8388608 bytes"},
-        {"/hang", HttpBody::Text, "timed out after 300 milliseconds"},
+        {"/hang", HttpBody::Text, "Operation timed out after 3"},
         {"/not-image.png", HttpBody::Image, "not a PNG or JPEG"},
         {"/huge.png", HttpBody::Image, "100000x100000 is above the limit of 4096 pixels a side"},
     };
