@@ -116,7 +116,7 @@ Vec3 FieldManager::GetOuterBorderPositionOfField(const FieldPosition& p) const {
     return v;
 }
 
-void FieldManager::PlaceObjectOnfield(int x, int y, GameObject* obj) {
+void FieldManager::PlaceObjectOnField(int x, int y, GameObject* obj) {
     if (FieldPosition* cell = GetField(x, y)) cell->objectOnField = Ref<GameObject>(obj);
 }
 
@@ -150,7 +150,7 @@ void FieldManager::OnGameStateChanged() {
 engine::Routine FieldManager::HandleSpawningPhase() {
     ++enemyLives;
     StartRoutine(MoveBricksCloserEnum());
-    co_await engine::WaitForSeconds{1.5f};
+    co_await engine::WaitForSeconds{kSaveZoneTestAt};
     // The phase quits when the game is over by now: a second change to SpawnEnemies (the
     // development key, or a check that lands twice) runs a second phase, and if that one
     // ended the game, this one would otherwise go on to bring in a wave and set
@@ -161,12 +161,12 @@ engine::Routine FieldManager::HandleSpawningPhase() {
     };
     if (over()) co_return;
     if (AnyBlockInDangerZone()) {
-        co_await engine::WaitForSeconds{1.0f};
+        co_await engine::WaitForSeconds{kGameOverAt - kSaveZoneTestAt};
         if (over()) co_return;
         if (GameStateManager* gsm = Manager()) gsm->SetGameState(State::GameOver);
         co_return;
     }
-    co_await engine::WaitForSeconds{0.5f};
+    co_await engine::WaitForSeconds{kNextWaveAt - kSaveZoneTestAt};
     if (over()) co_return;
     FillBorderWithSomeObjects();
     UpdateDangerColors();
@@ -187,7 +187,7 @@ engine::Routine FieldManager::MoveBricksCloserEnum() {
         for (int x = -gridX_; x <= gridX_; ++x) HandOver(x, y, x, y + 1);
     for (int y = 1; y <= gridY_; ++y)
         for (int x = -gridX_; x <= gridX_; ++x) HandOver(x, y, x, y - 1);
-    co_await engine::WaitForSeconds{1.1f};
+    co_await engine::WaitForSeconds{kHorizontalStepAt};
     for (int x = -1; x >= -gridX_; --x)
         for (int y = -gridY_; y <= gridY_; ++y) HandOver(x, y, x + 1, y);
     for (int x = 1; x <= gridX_; ++x)
@@ -244,16 +244,7 @@ void FieldManager::FillWholeFieldWithEnemies() {
 }
 
 GameObject* FieldManager::SpawnEnemyOnPosition(int x, int y) {
-    if (!enemyPrefab) {
-        engine::Log::Error("FieldManager: no block template (enemyPrefab); no block spawned");
-        return nullptr;
-    }
-    GameObject& clone = world().Instantiate(enemyPrefab, Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
-    clone.SetParent(&gameObject(), true);
-    if (auto* block = clone.GetComponent<EnemyBlock>()) block->SetHealth(enemyLives);
-    allBricks.emplace_back(&clone);
-    PlaceObjectOnfield(x, y, &clone);
-    return &clone;
+    return SpawnOnField(enemyPrefab, "no block template (enemyPrefab); no block spawned", x, y, true);
 }
 
 GameObject* FieldManager::SpawnRandomObjectOnField(const FieldPosition& p) { return SpawnEnemyOnPosition(p.fieldX, p.fieldY); }
@@ -262,14 +253,20 @@ GameObject* FieldManager::SpawnRandomObjectOnField(int x, int y) { return SpawnE
 GameObject* FieldManager::SpawnBonusBallOnField(const FieldPosition& p) { return SpawnBonusBallOnField(p.fieldX, p.fieldY); }
 
 GameObject* FieldManager::SpawnBonusBallOnField(int x, int y) {
-    if (!bonusBallPrefab) {
-        engine::Log::Error("FieldManager: no pickup template (bonusBallPrefab); no pickup spawned");
+    return SpawnOnField(bonusBallPrefab, "no pickup template (bonusBallPrefab); no pickup spawned", x, y, false);
+}
+
+GameObject* FieldManager::SpawnOnField(const engine::Prefab& prefab, const char* missing, int x, int y, bool block) {
+    if (!prefab) {
+        engine::Log::Error(std::string("FieldManager: ") + missing);
         return nullptr;
     }
-    GameObject& clone = world().Instantiate(bonusBallPrefab, Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
+    GameObject& clone = world().Instantiate(prefab, Vec3(static_cast<float>(x), static_cast<float>(y), 0.0f));
     clone.SetParent(&gameObject(), true);
+    if (block)
+        if (auto* enemy = clone.GetComponent<EnemyBlock>()) enemy->SetHealth(enemyLives);
     allBricks.emplace_back(&clone);
-    PlaceObjectOnfield(x, y, &clone);
+    PlaceObjectOnField(x, y, &clone);
     return &clone;
 }
 

@@ -36,6 +36,16 @@ class FieldManager : public engine::Component {
 public:
     static inline engine::Ref<FieldManager> Instance;
 
+    // The spawn phase, in scaled seconds from the change to SpawnEnemies. The vertical
+    // step of the advance comes at once, the horizontal one at kHorizontalStepAt; the
+    // save-zone test waits until both have been made.
+    static constexpr float kHorizontalStepAt = 1.1f;
+    static constexpr float kSaveZoneTestAt = 1.5f;
+    // A full save zone ends the game a second after the test: time to see what reached it.
+    static constexpr float kGameOverAt = 2.5f;
+    // Otherwise the next wave enters half a second after the test, once the slides end.
+    static constexpr float kNextWaveAt = 2.0f;
+
     // settings
     std::int32_t xBlockCount = 7;
     std::int32_t yBlockCount = 10;
@@ -61,7 +71,7 @@ public:
     bool PositionInSaveZone(const FieldPosition& fieldPos) const;
     bool PositionInSaveZone(int x, int y) const;
     engine::Vec3 GetOuterBorderPositionOfField(const FieldPosition& fieldPos) const;
-    void PlaceObjectOnfield(int x, int y, engine::GameObject* obj);
+    void PlaceObjectOnField(int x, int y, engine::GameObject* obj);
     // The cell at (x, y), or null outside the grid.
     FieldPosition* GetField(int x, int y) const;
 
@@ -101,6 +111,9 @@ private:
     void PlayHitSound(int health);
     void HandOver(int x, int y, int toX, int toY);
     void EnterOverBorder(engine::GameObject& obj, const FieldPosition& cell);
+    // Clones prefab into cell (x, y) under the field; a block (`block`) gets enemyLives
+    // as its health. Without a template: `missing` is logged and nothing spawned.
+    engine::GameObject* SpawnOnField(const engine::Prefab& prefab, const char* missing, int x, int y, bool block);
 
     int gridX_ = 0, gridY_ = 0;         // the size the grid was built with
     std::vector<FieldPosition> cells_;  // the records allFields and allFieldsArray point into

@@ -88,7 +88,7 @@ void GameStateManager::Update() {
     DestroyEscapedBalls();
     WatchVolley();
     // Watchdog: no ball left and nobody looking - look. The check itself waits its
-    // 0.3 s and tests again, so a ball that is merely between frames is not missed.
+    // kBallsGoneCheckDelay and tests again, so a ball that is merely between frames is not missed.
     if (currentGameState == GameState::WaitingForBallsToEscape && pendingChecks_ == 0 && CountBalls() == 0)
         WaitAndCheckAllBallsGone();
 }
@@ -153,7 +153,7 @@ void GameStateManager::WaitAndCheckAllBallsGone() { StartRoutine(CheckAllBallsGo
 
 engine::Routine GameStateManager::CheckAllBallsGone() {
     PendingCheck pending(pendingChecks_);
-    co_await engine::WaitForSeconds{0.3f};
+    co_await engine::WaitForSeconds{kBallsGoneCheckDelay};
     if (CountBalls() == 0 && currentGameState == GameState::WaitingForBallsToEscape)
         SetGameState(GameState::SpawnEnemies);
 }

@@ -46,6 +46,10 @@ public:
 
     static inline engine::Ref<GameStateManager> Instance;
 
+    // An all-balls-gone check looks again this long (scaled) after it starts, so a ball
+    // that is only between frames or leaving through a border is not missed.
+    static constexpr float kBallsGoneCheckDelay = 0.3f;
+
     // settings
     GameState currentGameState = GameState::SpawnEnemies;  // the scene's starting state
     float speedChangeTime = 5.0f;

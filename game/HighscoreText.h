@@ -1,23 +1,9 @@
 #pragma once
-// Shows the best score (highscore) on the labels of its own object: a user-interface text, a
-// world-space text, or both; whichever is missing is skipped.
-#include "engine/Component.h"
-#include "engine/Object.h"
+// Shows the best score, the highscore (see NumberText).
+#include "game/NumberText.h"
 
 namespace bulwark {
 
-namespace engine {
-class UIText;
-class TextLabel;
-} // namespace engine
-
-class HighscoreText : public engine::Component {
-public:
-    engine::Ref<engine::UIText> uiText;
-    engine::Ref<engine::TextLabel> worldText;
-
-    void UpdateText(int score);
-    void Awake() override;
-};
+class HighscoreText final : public NumberText {};
 
 } // namespace bulwark

@@ -91,19 +91,29 @@ SdlRenderBackend::SdlRenderBackend(SDL_Renderer* renderer, SDL_Surface* surface,
 
 bool SdlRenderBackend::Init() {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0)
-        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || std::strcmp(info.name, "software") == 0;
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    if (SDL_GetRendererInfo(renderer_, &info) != 0) {
+        Log::Error(std::string("Render: cannot read what the renderer can do: ") + SDL_GetError());
+        return false;
+    }
+    software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0 || (info.name && std::strcmp(info.name, "software") == 0);
+    // Every translucent shape and text relies on blending: without it the picture is wrong.
+    if (SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND) != 0) {
+        Log::Error(std::string("Render: the renderer cannot blend: ") + SDL_GetError());
+        return false;
+    }
 
     // The software rasteriser blends untextured triangles through a temporary surface per
     // triangle; textured ones blend in place. A 1x1 white texture makes every blended
     // shape a textured one there.
     if (software_) {
         white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, 1);
-        if (white_) {
-            const Uint32 white = 0xFFFFFFFFu;
-            SDL_UpdateTexture(white_, nullptr, &white, 4);
-            SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+        const Uint32 white = 0xFFFFFFFFu;
+        if (!white_ || SDL_UpdateTexture(white_, nullptr, &white, 4) != 0 ||
+            SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND) != 0) {
+            // Still draws: untextured triangles, only slower.
+            Log::Warning(std::string("Render: no white texture for shapes: ") + SDL_GetError());
+            if (white_) SDL_DestroyTexture(white_);
+            white_ = nullptr;
         }
         shapes_.SetPixelOffset(0.5f);
         shapes_.SetTexCoord(0.5f, 0.5f);

@@ -80,6 +80,8 @@ private:
     };
 
     SdlRenderBackend(SDL_Renderer* renderer, SDL_Surface* surface, SDL_Window* window, const SdlRenderOptions& options);
+    // False, with a logged error, when the renderer cannot be used; the factories then
+    // return null.
     bool Init();
     bool Drawing();
     void Submit(bool opaque);

@@ -1,20 +1,16 @@
 #pragma once
 // State behaviour: entering its state sets the Animator's boolean parameterName to false.
-#include "engine/anim/StateMachineBehaviour.h"
+#include "scenes/SetAnimatorBool.h"
 
 #include <string>
 #include <utility>
 
 namespace bulwark {
 
-class SetValueFalse : public engine::StateMachineBehaviour {
+class SetValueFalse final : public SetAnimatorBool {
 public:
-    std::string parameterName;  // setting
-
-    SetValueFalse() = default;
-    explicit SetValueFalse(std::string parameter) : parameterName(std::move(parameter)) {}
-
-    void OnStateEnter(engine::Animator& animator, const engine::AnimatorStateInfo& state, int layerIndex) override;
+    SetValueFalse() : SetAnimatorBool(false, {}) {}
+    explicit SetValueFalse(std::string parameter) : SetAnimatorBool(false, std::move(parameter)) {}
 };
 
 } // namespace bulwark

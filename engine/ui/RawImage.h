@@ -4,24 +4,22 @@
 // The texture is borrowed (the caller keeps it alive) or shared; the backend re-uploads
 // it when its contents change (Image::Version()).
 #include "engine/ui/Graphic.h"
+#include "engine/ui/HeldImage.h"
 
 #include <memory>
 
 namespace bulwark::engine {
 
-class Image;
-
 class RawImage : public Graphic {
 public:
-    void SetTexture(const Image* image);  // borrowed
-    void SetTexture(std::shared_ptr<const Image> image);
-    const Image* texture() const { return texture_; }
+    void SetTexture(const Image* image) { texture_.Set(image); }  // borrowed
+    void SetTexture(std::shared_ptr<const Image> image) { texture_.Set(std::move(image)); }
+    const Image* texture() const { return texture_.get(); }
 
     void Draw(const UIDrawArgs& args) override;
 
 private:
-    const Image* texture_ = nullptr;
-    std::shared_ptr<const Image> ownedTexture_;
+    HeldImage texture_;
 };
 
 } // namespace bulwark::engine

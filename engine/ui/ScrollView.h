@@ -13,11 +13,10 @@
 // the new position whenever a drag or a set moves the content.
 #include "engine/EventList.h"
 #include "engine/Object.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UIElement.h"
 
 namespace bulwark::engine {
-
-class RectTransform;
 
 class ScrollView : public UIElement {
 public:

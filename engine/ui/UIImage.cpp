@@ -7,21 +7,11 @@
 
 namespace bulwark::engine {
 
-void UIImage::SetSprite(const Image* image) {
-    ownedSprite_.reset();
-    sprite_ = image;
-}
-
-void UIImage::SetSprite(std::shared_ptr<const Image> image) {
-    ownedSprite_ = std::move(image);
-    sprite_ = ownedSprite_.get();
-}
-
 void UIImage::Draw(const UIDrawArgs& args) {
     const Color c = DrawColor(args.alpha);
     if (c.a <= 0) return;
-    if (sprite_ && !sprite_->Empty()) {
-        args.backend.DrawImage(*sprite_, args.rect, c);
+    if (sprite_.Drawable()) {
+        args.backend.DrawImage(*sprite_.get(), args.rect, c);
         return;
     }
     const RectF& r = args.rect;

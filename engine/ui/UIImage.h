@@ -5,12 +5,11 @@
 // is stretched over the rectangle and tinted by `color`, whatever the shape.
 // A sprite is either borrowed (the caller keeps it alive) or shared.
 #include "engine/ui/Graphic.h"
+#include "engine/ui/HeldImage.h"
 
 #include <memory>
 
 namespace bulwark::engine {
-
-class Image;
 
 enum class ImageShape { Rect, RoundedRect, Circle };
 
@@ -19,15 +18,14 @@ public:
     ImageShape shape = ImageShape::Rect;
     float cornerRadius = 0;
 
-    void SetSprite(const Image* image);  // borrowed
-    void SetSprite(std::shared_ptr<const Image> image);
-    const Image* sprite() const { return sprite_; }
+    void SetSprite(const Image* image) { sprite_.Set(image); }  // borrowed
+    void SetSprite(std::shared_ptr<const Image> image) { sprite_.Set(std::move(image)); }
+    const Image* sprite() const { return sprite_.get(); }
 
     void Draw(const UIDrawArgs& args) override;
 
 private:
-    const Image* sprite_ = nullptr;
-    std::shared_ptr<const Image> ownedSprite_;
+    HeldImage sprite_;
 };
 
 } // namespace bulwark::engine

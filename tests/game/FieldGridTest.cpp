@@ -78,8 +78,8 @@ TEST(FieldGridTest, PlacingOutsideTheGridStoresNothingAndADestroyedOccupantLeave
     GameScene s;
     s.ClearField();
     auto& o = s.t.world.CreateObject("thing");
-    s.field->PlaceObjectOnfield(8, 0, &o);
-    s.field->PlaceObjectOnfield(0, -11, &o);
+    s.field->PlaceObjectOnField(8, 0, &o);
+    s.field->PlaceObjectOnField(0, -11, &o);
     for (FieldPosition* cell : s.field->allFields) EXPECT_TRUE(cell->IsEmpty());
 
     engine::GameObject* a = s.field->SpawnEnemyOnPosition(3, 4);
@@ -91,7 +91,7 @@ TEST(FieldGridTest, PlacingOutsideTheGridStoresNothingAndADestroyedOccupantLeave
     EXPECT_TRUE(s.field->GetField(3, 5)->IsEmpty());
     // An occupied target is never overwritten; an object without a slide still moves.
     auto& bare = s.t.world.CreateObject("bare");
-    s.field->PlaceObjectOnfield(3, 3, &bare);
+    s.field->PlaceObjectOnField(3, 3, &bare);
     s.field->GetField(3, 4)->MoveObjectAway(*s.field->GetField(3, 3));
     EXPECT_EQ(s.At(3, 4), b);
     s.field->GetField(3, 3)->MoveObjectAway(*s.field->GetField(3, 2));

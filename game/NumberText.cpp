@@ -1,4 +1,4 @@
-#include "game/ScoreText.h"
+#include "game/NumberText.h"
 
 #include "engine/GameObject.h"
 #include "engine/render/TextLabel.h"
@@ -8,13 +8,13 @@
 
 namespace bulwark {
 
-void ScoreText::Awake() {
+void NumberText::Awake() {
     uiText = engine::Ref<engine::UIText>(GetComponent<engine::UIText>());
     worldText = engine::Ref<engine::TextLabel>(GetComponent<engine::TextLabel>());
 }
 
-void ScoreText::UpdateText(int score) {
-    const std::string digits = std::to_string(score);
+void NumberText::UpdateText(int value) {
+    const std::string digits = std::to_string(value);
     if (auto* t = uiText.Get()) t->SetText(digits);
     if (auto* t = worldText.Get()) t->SetText(digits);
 }
