@@ -191,6 +191,7 @@ int main(int argc, char** argv) {
                     // keeps polling and redrawing, slowly, and a --frames run still ends.
                     world.Redraw();
                     platform::ProcessSpawner::ReapFinished();
+                    if (prefs.HasHeldChanges()) prefs.Flush();
                     pacer->Wait(world.time().targetFrameRate(), true);
                     dt = 0;
                     if (opt.frames > 0 && ++frame >= opt.frames) break;
@@ -219,6 +220,8 @@ int main(int argc, char** argv) {
                 manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     std::chrono::duration<float>(dt)));
             platform::ProcessSpawner::ReapFinished();
+            // Changes held while another program locks the store: a few tries a second.
+            if (prefs.HasHeldChanges() && frame % 10 == 0) prefs.Flush();
             if (pacer) dt = pacer->Wait(world.time().targetFrameRate(), false);
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;

@@ -5,10 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <limits>
 #include <system_error>
+#include <thread>
 
 namespace bulwark::engine {
 
@@ -19,7 +22,11 @@ namespace {
 // Marks a file as one of our stores ("BwkP"); a file without it is not ours to change.
 constexpr std::int32_t kApplicationId = 0x42776B50;
 constexpr int kSchemaVersion = 1;
+// Opening and closing may wait for another process; a write during play may not.
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kFrameBusyTimeoutMs = 2;
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 enum Type : int { kInt = 1, kFloat = 2, kText = 3 };
 
@@ -165,10 +172,15 @@ struct PreferenceStore::Db {
     sqlite3_stmt* has = nullptr;
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
+    sqlite3_stmt* raise = nullptr;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
     fs::path file;
 
     ~Db() {
-        for (sqlite3_stmt* stmt : {get, put, has, remove, removeAll}) sqlite3_finalize(stmt);
+        for (sqlite3_stmt* stmt : {get, put, has, remove, removeAll, raise, begin, commit, rollback})
+            sqlite3_finalize(stmt);
         if (db && sqlite3_close(db) != SQLITE_OK) {
             Log::Error("preference store: closing failed: " + ErrorText(db));
             sqlite3_close_v2(db);
@@ -185,6 +197,13 @@ struct PreferenceStore::Db {
         return false;
     }
 
+    // Runs a statement without bindings to its end; SQLite's result code.
+    static int Run(sqlite3_stmt* stmt) {
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return rc;
+    }
+
     bool Prepare() {
         struct {
             sqlite3_stmt** stmt;
@@ -196,6 +215,12 @@ struct PreferenceStore::Db {
             {&has, "SELECT 1 FROM prefs WHERE key = ?1"},
             {&remove, "DELETE FROM prefs WHERE key = ?1"},
             {&removeAll, "DELETE FROM prefs"},
+            {&raise, "INSERT INTO prefs(key, type, value) VALUES(?1, 1, ?2) "
+                     "ON CONFLICT(key) DO UPDATE SET type = 1, value = excluded.value "
+                     "WHERE prefs.type != 1 OR typeof(prefs.value) != 'integer' OR prefs.value < excluded.value"},
+            {&begin, "BEGIN IMMEDIATE"},
+            {&commit, "COMMIT"},
+            {&rollback, "ROLLBACK"},
         };
         for (const auto& s : statements) {
             if (sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr) != SQLITE_OK) {
@@ -249,19 +274,27 @@ bool PreferenceStore::OpenFile(const fs::path& file) {
     }
     sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
     // WAL keeps each commit to one synced append; FULL syncs it before the write returns.
-    sqlite3_stmt* mode = nullptr;
+    // Switching needs the file to itself: while an instance starting at the same moment
+    // has it open, the switch fails (busy, or it answers with the old mode), so it is
+    // tried again for a while before it counts as unavailable.
     std::string journal;
-    if (sqlite3_prepare_v2(db->db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr) == SQLITE_OK &&
-        sqlite3_step(mode) == SQLITE_ROW) {
-        auto p = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-        journal = p ? p : "";
+    for (int attempt = 0; attempt < 50 && journal != "wal"; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        sqlite3_stmt* mode = nullptr;
+        int rc = sqlite3_prepare_v2(db->db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(mode);
+        if (rc == SQLITE_ROW) {
+            auto p = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
+            journal = p ? p : "";
+        }
+        sqlite3_finalize(mode);
     }
-    sqlite3_finalize(mode);
     if (journal != "wal")
         Log::Warning("preference store: write-ahead log unavailable for " + file.string() + ", using a rollback journal");
     if (!db->Exec("PRAGMA synchronous = FULL")) return false;
     if (state != FileState::Ours && !db->Exec(kSchema)) return false;
     if (!db->Prepare()) return false;
+    sqlite3_busy_timeout(db->db, kFrameBusyTimeoutMs);
     db_ = std::move(db);
     return true;
 }
@@ -277,7 +310,18 @@ bool PreferenceStore::OpenMemory() {
     return true;
 }
 
-void PreferenceStore::Close() { db_.reset(); }
+void PreferenceStore::Close() {
+    if (db_ && HasHeldChanges()) {
+        sqlite3_busy_timeout(db_->db, kBusyTimeoutMs);
+        if (!Flush())
+            Log::Error("preference store: " + db_->file.string() +
+                       " stayed locked by another program; the changes held since then are lost");
+    }
+    held_.clear();
+    clearAllHeld_ = false;
+    reportedLock_ = false;
+    db_.reset();
+}
 
 bool PreferenceStore::IsPersistent() const { return db_ && !db_->file.empty(); }
 
@@ -300,31 +344,132 @@ bool PreferenceStore::Lookup(std::string_view key, OnRow&& onRow) {
     return false;
 }
 
-template <class BindValue>
-bool PreferenceStore::Put(std::string_view key, int type, BindValue&& bindValue) {
+const PreferenceStore::Change* PreferenceStore::Held(std::string_view key, bool& cleared) const {
+    cleared = clearAllHeld_;
+    auto it = held_.find(key);
+    return it == held_.end() ? nullptr : &it->second;
+}
+
+int PreferenceStore::Apply(Db& d, std::string_view key, const Change& c) {
+    sqlite3_stmt* stmt = c.kind == Change::Kind::Remove ? d.remove : c.kind == Change::Kind::Raise ? d.raise : d.put;
+    StatementReset reset{stmt};
+    int rc = BindText(stmt, 1, key);
+    if (c.kind == Change::Kind::Raise) {
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, c.i);
+    } else if (c.kind == Change::Kind::Put) {
+        if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, c.type);
+        if (rc == SQLITE_OK) {
+            if (c.type == kInt) rc = sqlite3_bind_int(stmt, 3, c.i);
+            else if (c.type == kFloat) rc = std::isnan(c.f) ? sqlite3_bind_null(stmt, 3) : sqlite3_bind_double(stmt, 3, c.f);
+            else rc = BindText(stmt, 3, c.text);
+        }
+    }
+    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    return rc;
+}
+
+void PreferenceStore::ReportLock() {
+    if (!reportedLock_)
+        Log::Error("preference store: " + db_->file.string() +
+                   " is locked by another program; keeping changes in memory until it is free");
+    reportedLock_ = true;
+}
+
+void PreferenceStore::Hold(std::string_view key, Change change) {
+    ReportLock();
+    auto it = held_.find(key);
+    if (it == held_.end()) {
+        held_.emplace(std::string(key), std::move(change));
+        return;
+    }
+    Change& was = it->second;
+    // A raise over a held value becomes a plain write of the higher one; over a held
+    // removal it is a plain write.
+    if (change.kind == Change::Kind::Raise && was.kind != Change::Kind::Remove) {
+        if (was.type == kInt || was.kind == Change::Kind::Raise) change.i = std::max(change.i, was.i);
+        if (was.kind == Change::Kind::Put) change.kind = Change::Kind::Put;
+    } else if (change.kind == Change::Kind::Raise) {
+        change.kind = Change::Kind::Put;
+    }
+    was = std::move(change);
+}
+
+bool PreferenceStore::Write(std::string_view key, Change change) {
     Db* d = Ready();
     if (!d) return false;
-    StatementReset reset{d->put};
-    int rc = BindText(d->put, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_int(d->put, 2, type);
-    if (rc == SQLITE_OK) rc = bindValue(d->put, 3);
-    if (rc == SQLITE_OK) rc = sqlite3_step(d->put);
-    if (rc == SQLITE_DONE) return true;
-    Log::Error("preference store: cannot write " + Quoted(key) + ": " + ErrorText(d->db));
-    return false;
+    if (!HasHeldChanges()) {
+        const int rc = Apply(*d, key, change);
+        if (rc == SQLITE_DONE) return true;
+        if (!IsBusy(rc)) {
+            Log::Error("preference store: cannot " + std::string(change.kind == Change::Kind::Remove ? "delete " : "write ") +
+                       Quoted(key) + ": " + ErrorText(d->db));
+            return false;
+        }
+    }
+    // Changes held already go first: this one joins them, in order.
+    Hold(key, std::move(change));
+    Flush();
+    return true;
+}
+
+bool PreferenceStore::Flush() {
+    if (!HasHeldChanges()) return true;
+    Db* d = db_.get();
+    if (!d) return false;
+    if (int rc = Db::Run(d->begin); rc != SQLITE_DONE) {
+        if (!IsBusy(rc)) Log::Error("preference store: cannot write the held changes: " + ErrorText(d->db));
+        return false;
+    }
+    int rc = SQLITE_DONE;
+    if (clearAllHeld_) rc = Db::Run(d->removeAll);
+    for (auto it = held_.begin(); rc == SQLITE_DONE && it != held_.end(); ++it) rc = Apply(*d, it->first, it->second);
+    if (rc == SQLITE_DONE) rc = Db::Run(d->commit);
+    if (rc != SQLITE_DONE) {
+        const std::string why = ErrorText(d->db);
+        Db::Run(d->rollback);
+        if (IsBusy(rc)) return false;
+        // Not a lock: retrying would fail the same way every frame.
+        Log::Error("preference store: cannot write the held changes: " + why + "; they are lost");
+    } else if (reportedLock_) {
+        Log::Info("preference store: the file is free again; the held changes are written");
+    }
+    held_.clear();
+    clearAllHeld_ = false;
+    reportedLock_ = false;
+    return true;
 }
 
 int PreferenceStore::GetInt(std::string_view key, int def) {
+    bool cleared = false;
+    if (const Change* c = Held(key, cleared)) {
+        if (c->kind == Change::Kind::Remove || c->type != kInt) return def;
+        if (c->kind == Change::Kind::Put || cleared) return c->i;
+        // A held raise: the higher of it and the file's value.
+    } else if (cleared) {
+        return def;
+    }
     int result = def;
+    bool found = false;
     Lookup(key, [&](int type, sqlite3_stmt* row) {
         if (type != kInt || sqlite3_column_type(row, 1) != SQLITE_INTEGER) return false;
-        result = static_cast<std::int32_t>(sqlite3_column_int64(row, 1));
+        const std::int64_t v = sqlite3_column_int64(row, 1);
+        constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min(), hi = std::numeric_limits<std::int32_t>::max();
+        if (v < lo || v > hi) {
+            Log::Warning("preference store: " + Quoted(key) + " holds " + std::to_string(v) +
+                         ", beyond 32 bits; reading " + std::to_string(std::clamp(v, lo, hi)));
+        }
+        result = static_cast<std::int32_t>(std::clamp(v, lo, hi));
+        found = true;
         return true;
     });
+    if (const Change* c = Held(key, cleared)) return found ? std::max(result, c->i) : c->i;
     return result;
 }
 
 float PreferenceStore::GetFloat(std::string_view key, float def) {
+    bool cleared = false;
+    if (const Change* c = Held(key, cleared)) return c->kind == Change::Kind::Put && c->type == kFloat ? c->f : def;
+    if (cleared) return def;
     float result = def;
     Lookup(key, [&](int type, sqlite3_stmt* row) {
         if (type != kFloat) return false;
@@ -338,6 +483,10 @@ float PreferenceStore::GetFloat(std::string_view key, float def) {
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view def) {
+    bool cleared = false;
+    if (const Change* c = Held(key, cleared))
+        return c->kind == Change::Kind::Put && c->type == kText ? c->text : std::string(def);
+    if (cleared) return std::string(def);
     std::string result(def);
     Lookup(key, [&](int type, sqlite3_stmt* row) {
         if (type != kText || sqlite3_column_type(row, 1) != SQLITE_TEXT) return false;
@@ -349,20 +498,54 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view de
 }
 
 bool PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
-    return Put(key, kInt, [value](sqlite3_stmt* s, int i) { return sqlite3_bind_int(s, i, value); });
+    Change c;
+    c.type = kInt;
+    c.i = value;
+    return Write(key, std::move(c));
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, float value) {
-    return Put(key, kFloat, [value](sqlite3_stmt* s, int i) {
-        return std::isnan(value) ? sqlite3_bind_null(s, i) : sqlite3_bind_double(s, i, value);
-    });
+    Change c;
+    c.type = kFloat;
+    c.f = value;
+    return Write(key, std::move(c));
 }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return Put(key, kText, [value](sqlite3_stmt* s, int i) { return BindText(s, i, value); });
+    Change c;
+    c.type = kText;
+    c.text.assign(value.data() ? value.data() : "", value.size());
+    return Write(key, std::move(c));
+}
+
+PreferenceStore::Raise PreferenceStore::RaiseInt(std::string_view key, std::int32_t value) {
+    Db* d = Ready();
+    if (!d) return {false, value};
+    if (!HasHeldChanges()) {
+        const int rc = Apply(*d, key, Change{Change::Kind::Raise, kInt, value, 0, {}});
+        if (rc == SQLITE_DONE) {
+            if (sqlite3_changes(d->db) > 0) return {true, value};
+            return {false, GetInt(key, value)};
+        }
+        if (!IsBusy(rc)) {
+            Log::Error("preference store: cannot write " + Quoted(key) + ": " + ErrorText(d->db));
+            return {false, GetInt(key, 0)};
+        }
+    }
+    // Locked: judge by what this process knows now; the held raise keeps its condition
+    // for when it is written.
+    const bool known = HasKey(key);
+    const std::int32_t current = GetInt(key, 0);
+    if (known && current >= value) return {false, current};
+    Hold(key, Change{Change::Kind::Raise, kInt, value, 0, {}});
+    Flush();
+    return {true, value};
 }
 
 bool PreferenceStore::HasKey(std::string_view key) {
+    bool cleared = false;
+    if (const Change* c = Held(key, cleared)) return c->kind != Change::Kind::Remove;
+    if (cleared) return false;
     Db* d = Ready();
     if (!d) return false;
     StatementReset reset{d->has};
@@ -374,20 +557,26 @@ bool PreferenceStore::HasKey(std::string_view key) {
 }
 
 void PreferenceStore::DeleteKey(std::string_view key) {
-    Db* d = Ready();
-    if (!d) return;
-    StatementReset reset{d->remove};
-    int rc = BindText(d->remove, 1, key);
-    if (rc == SQLITE_OK) rc = sqlite3_step(d->remove);
-    if (rc != SQLITE_DONE) Log::Error("preference store: cannot delete " + Quoted(key) + ": " + ErrorText(d->db));
+    Change c;
+    c.kind = Change::Kind::Remove;
+    Write(key, std::move(c));
 }
 
 void PreferenceStore::DeleteAll() {
     Db* d = Ready();
     if (!d) return;
-    StatementReset reset{d->removeAll};
-    if (sqlite3_step(d->removeAll) != SQLITE_DONE)
-        Log::Error("preference store: cannot delete all keys: " + ErrorText(d->db));
+    if (!HasHeldChanges()) {
+        const int rc = Db::Run(d->removeAll);
+        if (rc == SQLITE_DONE) return;
+        if (!IsBusy(rc)) {
+            Log::Error("preference store: cannot delete all keys: " + ErrorText(d->db));
+            return;
+        }
+    }
+    ReportLock();
+    held_.clear();
+    clearAllHeld_ = true;
+    Flush();
 }
 
 } // namespace bulwark::engine

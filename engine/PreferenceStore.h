@@ -9,9 +9,15 @@
 // - When the file cannot be used at all the store falls back to memory, so the game runs
 //   on without keeping preferences. Failures are logged; nothing throws.
 // - A store that was never opened (tests) opens itself in memory on first use.
+// - A write never waits long for a file that another process holds locked: the change
+//   is held in memory (reads see it at once), reported once, and written by Flush(),
+//   which the frame loop calls while changes are held, and by Close(), which waits
+//   longer. Held changes are written in order, in one transaction.
+// - An integer stored beyond 32 bits reads as the nearest 32-bit value, with a warning.
 // Main thread only.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,7 +43,8 @@ public:
     int GetInt(std::string_view key, int def = 0);
     float GetFloat(std::string_view key, float def = 0);
     std::string GetString(std::string_view key, std::string_view def = "");
-    // True once committed; false (logged) when the write failed.
+    // True once committed, or held while the file is locked; false (logged) when the
+    // write failed otherwise (a full disk, a read-only file) and the value is not kept.
     bool SetInt(std::string_view key, std::int32_t value);
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
@@ -45,20 +52,49 @@ public:
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
+    // Stores value under key only if it beats the integer stored there now, in one
+    // conditional statement, so a higher value that another process stored meanwhile is
+    // never overwritten. best: value when it was stored (or held), else the stored one.
+    struct Raise {
+        bool raised;
+        std::int32_t best;
+    };
+    Raise RaiseInt(std::string_view key, std::int32_t value);
+
+    // Writes the changes held while the file was locked. True when none are held any more.
+    bool Flush();
+    bool HasHeldChanges() const { return clearAllHeld_ || !held_.empty(); }
+
     // The game's store. The app opens it on Paths::DataDir()/"preferences.sqlite".
     static PreferenceStore& Shared();
 
 private:
     struct Db;
+    struct Change {
+        enum class Kind { Put, Raise, Remove } kind = Kind::Put;
+        int type = 0;
+        std::int32_t i = 0;
+        float f = 0;
+        std::string text;
+    };
     Db* Ready();
     bool OpenFile(const std::filesystem::path& file);
     bool OpenMemory();
     template <class OnRow>
     bool Lookup(std::string_view key, OnRow&& onRow);
-    template <class BindValue>
-    bool Put(std::string_view key, int type, BindValue&& bindValue);
+    // The held change for key, or null; `cleared` tells whether a held DeleteAll hides
+    // what the file has.
+    const Change* Held(std::string_view key, bool& cleared) const;
+    // Runs one change against the file; SQLite's result code.
+    int Apply(Db& d, std::string_view key, const Change& change);
+    bool Write(std::string_view key, Change change);
+    void Hold(std::string_view key, Change change);
+    void ReportLock();  // once until the held changes are written
 
     std::unique_ptr<Db> db_;
+    std::map<std::string, Change, std::less<>> held_;
+    bool clearAllHeld_ = false;
+    bool reportedLock_ = false;
 };
 
 } // namespace bulwark::engine

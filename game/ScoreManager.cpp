@@ -69,9 +69,14 @@ void ScoreManager::TryToSetNewHighscore() {
     auto& labels = newHighscoreTexts_;
     labels.clear();
     world().FindObjectsOfType(labels);
-    if (score > highscore) {
+    // Another instance on the same data may have stored a higher best since this one
+    // read it: the store keeps the higher one, and that is the best shown from now on.
+    const engine::PreferenceStore::Raise stored =
+        score > highscore ? engine::PreferenceStore::Shared().RaiseInt(kHighscoreKey, score)
+                          : engine::PreferenceStore::Raise{false, highscore};
+    if (!stored.raised && stored.best > highscore) highscore = stored.best;
+    if (stored.raised) {
         highscore = score;
-        engine::PreferenceStore::Shared().SetInt(kHighscoreKey, score);
         ++currentHighscoreStreak;
         newHighscoreStored.Emit(highscore, currentHighscoreStreak);
         const bool goodTime =

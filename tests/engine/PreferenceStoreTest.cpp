@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -459,6 +461,159 @@ TEST_F(PreferenceStoreTest, FailedWriteIsLoggedAndKeepsEarlierValues) {
     EXPECT_FALSE(store.HasKey("Huge"));
     EXPECT_TRUE(store.SetInt("After", 1));
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// Another process holds the file's write lock (as an open transaction would). Writes
+// return at once with the change held: readable here, reported once, written when the
+// lock goes, in the order made.
+TEST_F(PreferenceStoreTest, ChangesMadeWhileAnotherProcessHoldsTheLockAreHeldAndWrittenLater) {
+    LogCapture log;
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    ASSERT_TRUE(store.SetInt("Gone", 1));
+    ASSERT_TRUE(store.SetInt("Highscore", 50));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_TRUE(store.SetInt("Highscore", 120));
+    EXPECT_TRUE(store.SetString("Name", "first"));
+    EXPECT_TRUE(store.SetString("Name", "second"));
+    EXPECT_TRUE(store.SetFloat("Volume", 0.5f));
+    store.DeleteKey("Gone");
+    EXPECT_TRUE(store.RaiseInt("Highscore", 100).best == 120);
+    EXPECT_TRUE(store.RaiseInt("Highscore", 130).raised);
+    EXPECT_EQ(store.GetInt("Highscore"), 130);
+    EXPECT_EQ(store.GetString("Name"), "second");
+    EXPECT_EQ(store.GetFloat("Volume"), 0.5f);
+    EXPECT_FALSE(store.HasKey("Gone"));
+    EXPECT_TRUE(store.HasHeldChanges());
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(log.Count("is locked by another program"), 1) << "reported once";
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Flush());
+    EXPECT_FALSE(store.HasHeldChanges());
+    EXPECT_TRUE(log.Contains("the held changes are written"));
+    store.Close();
+
+    PreferenceStore again;
+    ASSERT_TRUE(again.Open(file_));
+    EXPECT_EQ(again.GetInt("Highscore"), 130);
+    EXPECT_EQ(again.GetString("Name"), "second");
+    EXPECT_EQ(again.GetFloat("Volume"), 0.5f);
+    EXPECT_FALSE(again.HasKey("Gone"));
+}
+
+// Closing waits longer for the lock than a frame may, and writes what was held.
+TEST_F(PreferenceStoreTest, CloseWritesHeldChangesOnceTheLockGoes) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    store.SetInt("Keep", 1);
+    store.DeleteAll();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    store.SetInt("Late", 9);
+    ASSERT_TRUE(store.HasHeldChanges());
+    std::thread release([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    store.Close();
+    release.join();
+    sqlite3_close(other);
+    PreferenceStore again;
+    ASSERT_TRUE(again.Open(file_));
+    EXPECT_EQ(again.GetInt("Late"), 9);
+}
+
+TEST_F(PreferenceStoreTest, RaiseStoresOnlyAValueThatBeatsTheStoredOne) {
+    struct Case {
+        const char* stored;  // SQL for the stored row, or null for none
+        std::int32_t value;
+        bool raised;
+        std::int32_t best;
+    } cases[] = {
+        {nullptr, 5, true, 5},
+        {"1, 10", 5, false, 10},
+        {"1, 10", 10, false, 10},
+        {"1, 10", 11, true, 11},
+        {"2, 99.5", 7, true, 7},               // a float under the key is no integer best
+        {"1, 5000000000", 2000000000, false, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(file_));
+        store.DeleteAll();
+        if (c.stored) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+            const std::string sql = std::string("INSERT INTO prefs VALUES('Highscore', ") + c.stored + ")";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        const PreferenceStore::Raise r = store.RaiseInt("Highscore", c.value);
+        const std::string what = std::string(c.stored ? c.stored : "none") + " <- " + std::to_string(c.value);
+        EXPECT_EQ(r.raised, c.raised) << what;
+        EXPECT_EQ(r.best, c.best) << what;
+        EXPECT_EQ(store.GetInt("Highscore"), c.best) << what;
+    }
+}
+
+// A value written by something else beyond 32 bits is not wrapped into another number.
+TEST_F(PreferenceStoreTest, AnIntegerBeyond32BitsReadsAsTheNearest32BitValueWithAWarning) {
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO prefs VALUES('Big', 1, 5000000000), ('Small', 1, -5000000000)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture log;
+    EXPECT_EQ(store.GetInt("Big"), INT32_MAX);
+    EXPECT_EQ(store.GetInt("Small"), INT32_MIN);
+    EXPECT_TRUE(log.Contains("'Big' holds 5000000000, beyond 32 bits"));
+}
+
+// Instances started together on a fresh data folder: none of them may claim that the
+// write-ahead log is unavailable (it is the others opening at the same moment).
+TEST_F(PreferenceStoreTest, InstancesOpeningTogetherAllGetTheWriteAheadLog) {
+    constexpr int kInstances = 16;
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kInstances; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) > 0) {
+            }
+            LogCapture log;
+            PreferenceStore store;
+            if (!store.Open(file_)) _exit(11);
+            if (!store.SetInt("Instance" + std::to_string(i), i)) _exit(12);
+            store.Close();
+            _exit(log.Contains("write-ahead log unavailable") ? 13 : 0);
+        }
+        pids.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]); // all start now
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "13: it claimed there was no write-ahead log";
+    }
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    for (int i = 0; i < kInstances; ++i) EXPECT_EQ(store.GetInt("Instance" + std::to_string(i), -1), i);
 }
 
 } // namespace

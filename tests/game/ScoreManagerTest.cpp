@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,4 +158,33 @@ TEST(ScoreManagerTest, ANegativeStoredBestReadsAsZero) {
     s.score->IncreaseScore(3);
     s.gsm->SetGameState(State::Shooting);
     EXPECT_EQ(Store().GetInt(ScoreManager::kHighscoreKey), 3);
+}
+
+// Two instances on one data folder: this one read its best (100) at scene load; the other
+// then stored 427. A final 145 beats what this one read but not what is stored now.
+TEST(ScoreManagerTest, ALowerScoreNeverOverwritesABestAnotherInstanceStoredMeanwhile) {
+    char pattern[] = "/tmp/bulwark-score-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path file = std::filesystem::path(pattern) / "preferences.sqlite";
+    ASSERT_TRUE(Store().Open(file));
+    {
+        GameScene s(ScoreScene(100));
+        RateMarks rate(*s.score);
+        engine::PreferenceStore other;
+        ASSERT_TRUE(other.Open(file));
+        ASSERT_TRUE(other.SetInt(ScoreManager::kHighscoreKey, 427));
+        s.score->IncreaseScore(145);
+        s.gsm->SetGameState(State::WaitingForBallsToEscape);
+        EXPECT_EQ(other.GetInt(ScoreManager::kHighscoreKey), 427);
+        EXPECT_EQ(s.score->highscore, 427) << "the stored best is the one shown";
+        EXPECT_EQ(s.score->currentHighscoreStreak, 0);
+        EXPECT_TRUE(rate.marks.empty());
+        // Beating the stored best still counts.
+        s.score->IncreaseScore(300);
+        s.gsm->SetGameState(State::SpawnEnemies);
+        EXPECT_EQ(other.GetInt(ScoreManager::kHighscoreKey), 445);
+        EXPECT_EQ(s.score->currentHighscoreStreak, 1);
+    }
+    Store().Open(":memory:");
+    std::filesystem::remove_all(pattern);
 }
