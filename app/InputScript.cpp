@@ -197,7 +197,10 @@ void InputScript::Feed(engine::World& world, engine::Input& input, const Hooks& 
             return;
         }
         if (c.op == "screenshot") {
-            if (hooks.screenshot) hooks.screenshot(c.args[0]);
+            if (!hooks.screenshot || !hooks.screenshot(c.args[0])) {
+                Fail(c, "the screenshot " + c.args[0] + " was not written");
+                return;
+            }
             Next();
             continue;
         }

@@ -11,7 +11,7 @@
 //   wait-scene NAME [N]        until scene NAME is loaded (fails after N frames, 3600)
 //   wait-object NAME [N]       until an active object called NAME exists
 //   play-until-gameover [N]    the autoplayer plays until the game ends
-//   screenshot FILE            write the frame as PNG
+//   screenshot FILE            write the frame as PNG (the script fails when it cannot)
 //   expect-scene NAME          fail unless NAME is the active scene
 //   quit                       ask the game to quit the normal way
 // '#' starts a comment.
@@ -32,7 +32,7 @@ class InputScript {
 public:
     struct Hooks {
         std::function<bool(const std::string& name, engine::Vec2& centre)> findWidget;
-        std::function<void(const std::string& file)> screenshot;
+        std::function<bool(const std::string& file)> screenshot;  // false: not written
         std::function<bool()> playUntilGameOver;  // feeds one frame; true once the game is over
     };
 

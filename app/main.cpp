@@ -158,7 +158,9 @@ int main(int argc, char** argv) {
         app::InputScript::Hooks hooks;
         hooks.findWidget = [&world](const std::string& name, engine::Vec2& c) { return FindWidget(world, name, c); };
         hooks.screenshot = [renderer](const std::string& file) {
-            if (!renderer || !renderer->SaveScreenshot(file)) Log::Error("could not write the screenshot " + file);
+            if (renderer && renderer->SaveScreenshot(file)) return true;
+            Log::Error("could not write the screenshot " + file);
+            return false;
         };
         // A script's play-until-gameover: a one-game autoplayer, handed back once the game is over.
         std::unique_ptr<content::AutoPlayer> scriptedPlayer;
@@ -231,8 +233,8 @@ int main(int argc, char** argv) {
                 break;
             }
         }
-        if (!opt.screenshot.empty()) hooks.screenshot(opt.screenshot);
         if (exitCode == 0) exitCode = world.exitCode();
+        if (!opt.screenshot.empty() && !hooks.screenshot(opt.screenshot) && exitCode == 0) exitCode = 1;
         if (exitCode == 0 && autoplayer && autoplayer->Stuck()) {
             Log::Error("autoplay: a game or a volley did not end");
             exitCode = 1;

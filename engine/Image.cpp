@@ -7,9 +7,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bulwark::engine {
 
@@ -155,6 +161,99 @@ void Image::SetPixel(int x, int y, Rgba8 value) {
     version_ = NextVersion();
 }
 
+namespace {
+
+// SDL_image encodes through an SDL_RWops; this one appends to a byte vector, so the file
+// itself is written (and every write checked) by WriteWhole.
+SDL_RWops* VectorWriter(std::vector<std::uint8_t>& out) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->hidden.unknown.data1 = &out;
+    rw->size = [](SDL_RWops* c) -> Sint64 {
+        return static_cast<Sint64>(static_cast<std::vector<std::uint8_t>*>(c->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* c, const void* data, size_t size, size_t count) -> size_t {
+        auto* v = static_cast<std::vector<std::uint8_t>*>(c->hidden.unknown.data1);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        v->insert(v->end(), p, p + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* c) -> int {
+        SDL_FreeRW(c);
+        return 0;
+    };
+    return rw;
+}
+
+bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string& why) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = n < 0 ? std::strerror(errno) : "nothing was written";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A regular file (or a new one) is written beside the target and renamed over it, so a
+// failed write never leaves a cut-off picture or destroys the previous one. Anything
+// else that already exists there (a device, a pipe) is written in place.
+bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        why = "it is a folder";
+        return false;
+    }
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        const bool ok = WriteAll(fd, bytes, why);
+        if (::close(fd) != 0 && ok) {
+            why = std::strerror(errno);
+            return false;
+        }
+        return ok;
+    }
+    std::string temp = path + ".tmp-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    bool ok = WriteAll(fd, bytes, why);
+    if (ok && ::fsync(fd) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    // mkstemp makes the file private; a picture is as readable as any file the user makes.
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
+    if (::close(fd) != 0 && ok) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        why = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+} // namespace
+
 bool Image::SavePNG(const std::string& path) const {
     if (Empty()) {
         Log::Error("Image: cannot save an empty image to " + path);
@@ -167,10 +266,18 @@ bool Image::SavePNG(const std::string& path) const {
         Log::Error(std::string("Image: cannot wrap pixels for PNG encoding: ") + SDL_GetError());
         return false;
     }
-    const int rc = IMG_SavePNG(surface, path.c_str());
+    std::vector<std::uint8_t> png;
+    png.reserve(pixels_.size() / 4 + 1024);
+    SDL_RWops* out = VectorWriter(png);
+    const int rc = out ? IMG_SavePNG_RW(surface, out, 1) : -1;
     SDL_FreeSurface(surface);
-    if (rc != 0) {
-        Log::Error("Image: cannot write PNG " + path + ": " + IMG_GetError());
+    if (rc != 0 || png.empty()) {
+        Log::Error("Image: cannot encode PNG for " + path + ": " + IMG_GetError());
+        return false;
+    }
+    std::string why;
+    if (!WriteWhole(path, png, why)) {
+        Log::Error("Image: cannot write PNG " + path + ": " + why);
         return false;
     }
     return true;

@@ -4,5 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build/release" -DBULWARK_TESTS=OFF -DBULWARK_BENCH=OFF >/dev/null
-exec "$root/build/release/bulwark" "$@"
+# Its own build folder: the test run builds another flavour, and sharing one would
+# rebuild everything each time either script runs.
+"$root/scripts/build.sh" "$root/build/play" -DBULWARK_TESTS=OFF -DBULWARK_BENCH=OFF >/dev/null
+exec "$root/build/play/bulwark" "$@"

@@ -2,19 +2,22 @@
 # Makes the reference screenshots, headless, into DIR (default: screenshots/):
 # the test card, the main menu (with and without the update notice), a game in
 # progress, a game over with its score panel, and the escape panel.
-# Run scripts/play.sh once first (it installs and builds).
+# Run scripts/play.sh once first (it installs and builds). Stops at the first picture that
+# could not be made.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$(mkdir -p "${1:-screenshots}" && cd "${1:-screenshots}" && pwd)"
-game="$root/build/release/bulwark"
+game="$root/build/play/bulwark"
 [ -x "$game" ] || { echo "screenshots: build first with scripts/play.sh --help" >&2; exit 1; }
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 cd "$out"
-"$game" --headless --data-dir "$data/card" --scene TestCard --frames 30 --screenshot testcard.png
+"$game" --headless --data-dir "$data/card" --scene TestCard --frames 30 --screenshot testcard.png ||
+    { echo "screenshots: testcard.png was not made" >&2; exit 1; }
 for shot in menu game-in-progress game-over escape-panel; do
     scene=Game
     [ "$shot" = menu ] && scene=MainMenu
-    "$game" --data-dir "$data/$shot" --seed 3 --scene "$scene" --script "$root/scripts/shots/$shot.txt" 2>/dev/null
+    "$game" --data-dir "$data/$shot" --seed 3 --scene "$scene" --script "$root/scripts/shots/$shot.txt" ||
+        { echo "screenshots: $shot failed" >&2; exit 1; }
 done
 ls "$out"

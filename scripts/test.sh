@@ -20,7 +20,7 @@ run_suite() {
 ctest_args=()
 
 echo "== tests"
-# Tests on explicitly: scripts/play.sh builds the same folder without them.
+# scripts/play.sh builds into build/play; this folder stays configured for the tests.
 run_suite "$root/build/release" -DBULWARK_TESTS=ON
 echo "== tests with address and undefined-behaviour sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"

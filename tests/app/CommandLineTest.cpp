@@ -121,6 +121,32 @@ TEST(CommandLine, PlainHeadlessRunIsSilentOnTheTerminalLogsToItsFileAndTouchesNo
     std::filesystem::remove_all(dir);
 }
 
+TEST(CommandLine, AScreenshotThatWasNotWrittenFailsTheRun) {
+    const std::string dir = TempDir("badshot");
+    const std::string script = dir + "/shot.txt";
+    {
+        std::FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("wait 2\nscreenshot /dev/full\nwait 2\n", f);
+        std::fclose(f);
+    }
+    struct Case {
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"--headless --frames 2 --screenshot /dev/full", "No space left"},
+        {"--headless --frames 2 --screenshot " + dir + "/missing/x.png", "could not write the screenshot"},
+        {"--script " + script, "was not written"},
+    };
+    for (const Case& c : cases) {
+        if (!std::filesystem::exists("/dev/full") && c.args.find("/dev/full") != std::string::npos) continue;
+        const ExecResult r = Exec(c.args + " --data-dir " + dir + "/data");
+        EXPECT_NE(r.status, 0) << c.args;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " printed: " << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, WindowedRunOpensAWindowWhenADisplayExists) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (CI runs this under xvfb-run)";
     const std::string dir = TempDir("window");

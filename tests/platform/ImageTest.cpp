@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace bulwark::engine {
 namespace {
 
@@ -134,12 +139,53 @@ TEST_F(ImageFiles, DecodeRejectsBadInputWithAReason) {
     EXPECT_TRUE(Image::Decode(png, 10000)) << "the same file within the limit";
 }
 
-TEST_F(ImageFiles, SavePngReportsFailures) {
+TEST_F(ImageFiles, SavePngReportsEveryFailure) {
+    std::filesystem::create_directories(dir / "a-folder");
+    struct Case {
+        std::string path;
+        const char* logged;
+    } cases[] = {
+        {(dir / "no-such-dir" / "x.png").string(), "No such file"},
+        {(dir / "a-folder").string(), "it is a folder"},
+        {"/dev/full", "No space left"},
+    };
+    for (const Case& c : cases) {
+        if (c.path == "/dev/full" && !std::filesystem::exists(c.path)) continue;
+        LogCapture log;
+        EXPECT_FALSE(Checker(64, 64).SavePNG(c.path)) << c.path;
+        EXPECT_TRUE(log.Contains(c.logged)) << c.path << ": " << (log.Lines().empty() ? "" : log.Lines()[0].text);
+    }
     LogCapture log;
     EXPECT_FALSE(Image{}.SavePNG((dir / "empty.png").string()));
-    EXPECT_FALSE(Image(2, 2).SavePNG((dir / "no-such-dir" / "x.png").string()));
     EXPECT_TRUE(log.Contains("empty image"));
-    EXPECT_TRUE(log.Contains("cannot write PNG"));
+}
+
+// A write cut short (here by a file size limit, as on a full disk) leaves the earlier
+// picture whole and no half-written file beside it.
+TEST_F(ImageFiles, AFailedSaveKeepsThePreviousPictureAndLeavesNothingBehind) {
+    const auto path = dir / "shot.png";
+    ASSERT_TRUE(Checker(8, 8).SavePNG(path.string()));
+    const std::vector<std::uint8_t> before = ReadFile(path);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
+        Image noise(256, 256);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                noise.SetPixel(x, y, {static_cast<std::uint8_t>(x * 7 + y * 13), static_cast<std::uint8_t>(x * y), 9, 255});
+        _exit(noise.SavePNG(path.string()) ? 11 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "11: the save claimed success";
+    EXPECT_EQ(ReadFile(path), before);
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++files;
+    EXPECT_EQ(files, 1);
 }
 
 TEST(ImageVersion, EveryImageAndEveryChangeGetsAFreshVersion) {
