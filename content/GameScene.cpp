@@ -1,10 +1,12 @@
 #include "content/GameScene.h"
 
 #include "content/AdsContent.h"
-
+#include "content/AimGuide.h"
 #include "content/AudioContent.h"
+#include "content/BallTrail.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
+#include "content/ScreenShake.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -56,6 +58,10 @@ constexpr int kXBlocks = 7, kYBlocks = 10, kSaveZone = 2;
 // Cells between a block's square and its neighbour's: enough to read the grid, small
 // enough that the field still looks like a wall.
 constexpr float kBlockFace = 0.9f;
+// What a ball looks like: a little larger than it collides, so it can be followed at a
+// glance; the glow larger still.
+constexpr float kBallLook = 0.21f;
+constexpr float kBallGlowSize = 0.78f;
 // Canvas units per world unit: the camera and the canvas frame the same 9:16 area.
 constexpr float kCanvasPerUnit = 1920.0f / kViewSize.y;
 
@@ -66,11 +72,14 @@ enum Order : int {
     kOrderGrid = -80,
     kOrderFrame = -70,
     kOrderBlock = 0,
-    kOrderBlockText = 1,
+    kOrderBlockShine = 1,
+    kOrderBlockFlash = 2,
+    kOrderBlockText = 3,
     kOrderAimLine = 10,
     kOrderFortress = 15,
     kOrderCannon = 17,
     kOrderBallModel = 18,
+    kOrderBallTrail = 19,
     kOrderBallGlow = 19,
     kOrderBall = 20,
     kOrderEffects = 30,
@@ -107,8 +116,10 @@ std::shared_ptr<const engine::AnimatorController> BlockAnimations() {
     static const auto controller = [] {
         auto c = std::make_shared<engine::AnimatorController>();
         c->AddState(State("Idle", {}));
+        // The punch, and a white flash over the face that is gone before the punch is.
         c->AddState(State("EnemyBlock_Hit",
-                          {engine::AnimTrack::UniformScale({{0.0f, 1.0f}, {0.05f, 1.16f}, {0.16f, 1.0f}}, "Visual")}));
+                          {engine::AnimTrack::UniformScale({{0.0f, 1.0f}, {0.05f, 1.16f}, {0.16f, 1.0f}}, "Visual"),
+                           engine::AnimTrack::Alpha({{0.0f, 0.75f}, {0.12f, 0.0f}}, "Visual/Flash")}));
         c->AddTransition("EnemyBlock_Hit", "Idle", {}, true, 1.0f);
         return std::shared_ptr<const engine::AnimatorController>(std::move(c));
     }();
@@ -148,6 +159,7 @@ void AddCamera(World& world) {
     camera.margin = 0;
     camera.backgroundColor = pal::kBackground;
     camera.letterboxColor = pal::kBackground;
+    o.AddComponent<ScreenShake>();
 }
 
 // The field's floor: a slightly lighter panel, a faint cell grid, the save zone marked
@@ -246,7 +258,7 @@ void AddFortress(World& world) {
 
     GameObject& gun = Child(world, cannon, "GunPoint", {0, 0, 0.5f});
     GameObject& model = Child(world, cannon, "BallModel", {0, 0, 0.5f});
-    auto& modelShape = AddShape(model, ShapeRenderer::Shape::Circle, {2 * kBallRadius, 2 * kBallRadius}, pal::kBall,
+    auto& modelShape = AddShape(model, ShapeRenderer::Shape::Circle, {2 * kBallLook, 2 * kBallLook}, pal::kBall,
                                 kOrderBallModel);
     modelShape.plane = ShapeRenderer::Plane::XZ;
 
@@ -255,6 +267,12 @@ void AddFortress(World& world) {
     line.width = 0.05f;
     line.color = pal::kAimLine;
     line.orderInLayer = kOrderAimLine;
+    line.SetEnabled(false);  // the guide draws it: dotted, glowing, stopping at the field's edge
+    auto& guide = aim.AddComponent<AimGuide>();
+    guide.fieldHalfSize = {kXBlocks + 0.5f, kYBlocks + 0.5f};
+    guide.dotColor = pal::kAimDots;
+    guide.glowColor = pal::kAimGlow;
+    guide.orderInLayer = kOrderAimLine;
 
     fortress.ballPrefab = BallPrefab();
     fortress.ballForce = kBallForce;
@@ -308,6 +326,8 @@ engine::Prefab BlockBurstPrefab() {
                 burst.color = pal::kAccent;
                 burst.orderInLayer = kOrderEffects;
                 burst.destroyWhenDone = true;
+                // Every destroyed block bursts here: the moment for the camera's small shake.
+                if (ScreenShake* shake = ScreenShake::Instance.Get()) shake->Kick();
             }};
 }
 
@@ -336,6 +356,21 @@ engine::Prefab BlockPrefab() {
                 auto& square = AddShape(face, ShapeRenderer::Shape::RoundedRect, {kBlockFace, kBlockFace},
                                         pal::BlockStrengths().back(), kOrderBlock);
                 square.cornerRadius = 0.12f;
+                // A sheen across the top of the face and a shade along its foot: the wall
+                // reads as raised tiles, not one flat sheet, in whatever colour the
+                // strength gives (both only lighten or darken it, so the ramp stays).
+                auto& shine = AddShape(Child(world, visual, "Shine", {0, kBlockFace * 0.25f, 0}),
+                                       ShapeRenderer::Shape::RoundedRect, {kBlockFace * 0.84f, kBlockFace * 0.34f},
+                                       pal::kBlockShine, kOrderBlockShine);
+                shine.cornerRadius = 0.08f;
+                auto& shade = AddShape(Child(world, visual, "Shade", {0, -kBlockFace * 0.39f, 0}),
+                                       ShapeRenderer::Shape::RoundedRect, {kBlockFace * 0.84f, kBlockFace * 0.12f},
+                                       pal::kBlockShade, kOrderBlockShine);
+                shade.cornerRadius = 0.04f;
+                auto& flash = AddShape(Child(world, visual, "Flash"), ShapeRenderer::Shape::RoundedRect,
+                                       {kBlockFace, kBlockFace}, pal::kHitFlash, kOrderBlockFlash);
+                flash.cornerRadius = 0.12f;
+                flash.SetAlpha(0);  // shown by the hit animation
                 GameObject& digits = Child(world, visual, "Health");
                 auto& label = digits.AddComponent<engine::TextLabel>();
                 label.size = 0.46f;
@@ -384,9 +419,13 @@ engine::Prefab BallPrefab() {
                 circle.radius = kBallRadius;
                 circle.sharedMaterial = kBouncy;
                 o.AddComponent<Player_Ball>();
-                AddShape(Child(o.world(), o, "Glow"), ShapeRenderer::Shape::Circle, {0.5f, 0.5f}, pal::kBallGlow,
-                         kOrderBallGlow);
-                AddShape(o, ShapeRenderer::Shape::Circle, {2 * kBallRadius, 2 * kBallRadius}, pal::kBall, kOrderBall);
+                auto& trail = o.AddComponent<BallTrail>();
+                trail.radius = kBallLook * 0.9f;
+                trail.color = pal::kBallTrail;
+                trail.orderInLayer = kOrderBallTrail;
+                AddShape(Child(o.world(), o, "Glow"), ShapeRenderer::Shape::Circle, {kBallGlowSize, kBallGlowSize},
+                         pal::kBallGlow, kOrderBallGlow);
+                AddShape(o, ShapeRenderer::Shape::Circle, {2 * kBallLook, 2 * kBallLook}, pal::kBall, kOrderBall);
             }};
 }
 

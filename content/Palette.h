@@ -24,11 +24,18 @@ inline constexpr Color kBlockDigits = Color::FromRGB(0x1a1024);
 // Pickups are blue, a hue the block ramp never uses.
 inline constexpr Color kPickup = Color::FromRGB(0x56b4e9);
 inline constexpr Color kBall = Color::FromRGB(0xf4f7ff);
-inline constexpr Color kBallGlow = Color::FromRGB(0x9fd8ff, 0.35f);
+inline constexpr Color kBallGlow = Color::FromRGB(0x9fd8ff, 0.3f);
+inline constexpr Color kBallTrail = Color::FromRGB(0xdff2ff, 0.55f);
+// Light over any strength: a sheen that lifts the face's top, the flash of a hit.
+inline constexpr Color kBlockShine = Color::FromRGB(0xffffff, 0.3f);
+inline constexpr Color kBlockShade = Color::FromRGB(0x1a1024, 0.28f);
+inline constexpr Color kHitFlash = Color::FromRGB(0xffffff, 0.75f);
 inline constexpr Color kFortress = Color::FromRGB(0x3a4a78);
 inline constexpr Color kFortressRim = Color::FromRGB(0x8fa6e0);
 inline constexpr Color kCannon = Color::FromRGB(0xdfe6ff);
 inline constexpr Color kAimLine = Color::FromRGB(0xdfe6ff, 0.45f);
+inline constexpr Color kAimDots = Color::FromRGB(0xf4f7ff, 0.95f);
+inline constexpr Color kAimGlow = Color::FromRGB(0x9fd8ff, 0.16f);
 inline constexpr Color kText = Color::FromRGB(0xe8ecf8);
 inline constexpr Color kTextDim = Color::FromRGB(0x8790b0);
 inline constexpr Color kAccent = Color::FromRGB(0xfcae33);

@@ -49,14 +49,16 @@ void ScreenShake::LateUpdate() {
     const float amount = trauma_ * trauma_ * maxOffset;
     // Incommensurate frequencies: a jitter that never visibly repeats.
     offset_ = {amount * std::sin(phase_ * 71.0f), amount * std::sin(phase_ * 53.0f + 1.3f)};
-    const engine::Vec3 p = transform().localPosition();
-    transform().SetLocalPosition({p.x + offset_.x, p.y + offset_.y, p.z});
+    if (!shaken_) rest_ = transform().localPosition();
+    shaken_ = true;
+    transform().SetLocalPosition({rest_.x + offset_.x, rest_.y + offset_.y, rest_.z});
 }
 
+// Back exactly where it rested (no rounding drift over many shakes).
 void ScreenShake::Settle() {
-    if (offset_.x == 0 && offset_.y == 0) return;
-    const engine::Vec3 p = transform().localPosition();
-    transform().SetLocalPosition({p.x - offset_.x, p.y - offset_.y, p.z});
+    if (!shaken_) return;
+    transform().SetLocalPosition(rest_);
+    shaken_ = false;
     offset_ = {0, 0};
 }
 

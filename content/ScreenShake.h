@@ -52,6 +52,8 @@ private:
     float trauma_ = 0;
     float phase_ = 0;
     engine::Vec2 offset_{0, 0};
+    bool shaken_ = false;  // offset applied and not yet undone
+    engine::Vec3 rest_{0, 0, 0};
 };
 
 } // namespace bulwark::content
