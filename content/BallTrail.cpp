@@ -15,7 +15,7 @@ void BallTrail::LateUpdate() {
     if (count_ > 0) {
         const Vec2 last = points_[static_cast<std::size_t>(head_)];
         if (now == last) return;  // frozen or resting: the tail keeps its shape
-        if (std::hypot(now.x - last.x, now.y - last.y) > maxStep) count_ = 0;
+        if (std::hypot(now.x - last.x, now.y - last.y) > maxStep) count_ = 0;  // the new point alone
     }
     head_ = (head_ + 1) % kLength;
     points_[static_cast<std::size_t>(head_)] = now;

@@ -1,8 +1,9 @@
 #pragma once
 // A short fading tail behind a flying ball: the ball's last few positions (one per
 // frame, kept in a fixed ring) drawn as discs that shrink and fade toward the oldest.
-// A jump longer than maxStep (a ball placed anew) starts the tail over. Draws and
-// records without allocating.
+// A step longer than maxStep in one frame (a ball placed anew, or a volley sped up past
+// about 2.5 times) leaves no tail: discs that far apart read as extra balls, and at that
+// speed the frame has more to draw already. Draws and records without allocating.
 #include "engine/Math.h"
 #include "engine/render/RendererComponent.h"
 
@@ -17,7 +18,7 @@ public:
     // settings
     float radius = 0.16f;  // of the newest disc, world units
     engine::Color color{1, 1, 1, 0.4f};
-    float maxStep = 5.0f;  // world units between two frames (a ball at the top speed-up moves 2)
+    float maxStep = 0.5f;  // world units between two frames (at normal speed a ball moves 0.2)
 
     int recorded() const { return count_; }
 

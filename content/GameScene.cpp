@@ -7,6 +7,7 @@
 #include "content/Palette.h"
 #include "content/Panels.h"
 #include "content/ScreenShake.h"
+#include "content/TileFace.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -61,7 +62,7 @@ constexpr float kBlockFace = 0.9f;
 // What a ball looks like: a little larger than it collides, so it can be followed at a
 // glance; the glow larger still.
 constexpr float kBallLook = 0.21f;
-constexpr float kBallGlowSize = 0.78f;
+constexpr float kBallGlowSize = 0.7f;
 // Canvas units per world unit: the camera and the canvas frame the same 9:16 area.
 constexpr float kCanvasPerUnit = 1920.0f / kViewSize.y;
 
@@ -72,8 +73,6 @@ enum Order : int {
     kOrderGrid = -80,
     kOrderFrame = -70,
     kOrderBlock = 0,
-    kOrderBlockShine = 1,
-    kOrderBlockFlash = 2,
     kOrderBlockText = 3,
     kOrderAimLine = 10,
     kOrderFortress = 15,
@@ -112,6 +111,15 @@ engine::AnimState State(std::string name, std::vector<engine::AnimTrack> tracks,
     return state;
 }
 
+engine::AnimTrack Flash() {
+    engine::AnimTrack flash =
+        engine::AnimTrack::Vectors(engine::AnimProperty::Custom, {{0.0f, {1, 0, 0}}, {0.12f, {0, 0, 0}}}, "Visual/Face");
+    flash.apply = [](GameObject& face, Vec3 v) {
+        if (auto* tile = face.GetComponent<TileFace>()) tile->flash = v.x;
+    };
+    return flash;
+}
+
 std::shared_ptr<const engine::AnimatorController> BlockAnimations() {
     static const auto controller = [] {
         auto c = std::make_shared<engine::AnimatorController>();
@@ -119,7 +127,7 @@ std::shared_ptr<const engine::AnimatorController> BlockAnimations() {
         // The punch, and a white flash over the face that is gone before the punch is.
         c->AddState(State("EnemyBlock_Hit",
                           {engine::AnimTrack::UniformScale({{0.0f, 1.0f}, {0.05f, 1.16f}, {0.16f, 1.0f}}, "Visual"),
-                           engine::AnimTrack::Alpha({{0.0f, 0.75f}, {0.12f, 0.0f}}, "Visual/Flash")}));
+                           Flash()}));
         c->AddTransition("EnemyBlock_Hit", "Idle", {}, true, 1.0f);
         return std::shared_ptr<const engine::AnimatorController>(std::move(c));
     }();
@@ -353,24 +361,15 @@ engine::Prefab BlockPrefab() {
                 o.AddComponent<ObjectOnField>();
                 GameObject& visual = Child(world, o, "Visual");
                 GameObject& face = Child(world, visual, "Face");
-                auto& square = AddShape(face, ShapeRenderer::Shape::RoundedRect, {kBlockFace, kBlockFace},
-                                        pal::BlockStrengths().back(), kOrderBlock);
+                auto& square = face.AddComponent<TileFace>();
+                square.shape = ShapeRenderer::Shape::RoundedRect;
+                square.size = {kBlockFace, kBlockFace};
+                square.color = pal::BlockStrengths().back();
+                square.orderInLayer = kOrderBlock;
                 square.cornerRadius = 0.12f;
-                // A sheen across the top of the face and a shade along its foot: the wall
-                // reads as raised tiles, not one flat sheet, in whatever colour the
-                // strength gives (both only lighten or darken it, so the ramp stays).
-                auto& shine = AddShape(Child(world, visual, "Shine", {0, kBlockFace * 0.25f, 0}),
-                                       ShapeRenderer::Shape::RoundedRect, {kBlockFace * 0.84f, kBlockFace * 0.34f},
-                                       pal::kBlockShine, kOrderBlockShine);
-                shine.cornerRadius = 0.08f;
-                auto& shade = AddShape(Child(world, visual, "Shade", {0, -kBlockFace * 0.39f, 0}),
-                                       ShapeRenderer::Shape::RoundedRect, {kBlockFace * 0.84f, kBlockFace * 0.12f},
-                                       pal::kBlockShade, kOrderBlockShine);
-                shade.cornerRadius = 0.04f;
-                auto& flash = AddShape(Child(world, visual, "Flash"), ShapeRenderer::Shape::RoundedRect,
-                                       {kBlockFace, kBlockFace}, pal::kHitFlash, kOrderBlockFlash);
-                flash.cornerRadius = 0.12f;
-                flash.SetAlpha(0);  // shown by the hit animation
+                square.sheen = pal::kBlockShine;
+                square.shade = pal::kBlockShade;
+                square.flashColor = pal::kHitFlash;
                 GameObject& digits = Child(world, visual, "Health");
                 auto& label = digits.AddComponent<engine::TextLabel>();
                 label.size = 0.46f;

@@ -4,6 +4,7 @@
 #include "content/GameScene.h"
 #include "content/Scenes.h"
 #include "content/ScreenShake.h"
+#include "content/TileFace.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
@@ -101,16 +102,16 @@ TEST(GameLookTest, ABlockHitFlashesAndADestroyedBlockShakesTheCamera) {
     EnemyBlock* block = field->allBricks.front()->GetComponent<EnemyBlock>();
     ASSERT_NE(block, nullptr);
     block->SetHealth(2);
-    auto* flash = block->gameObject().FindChild("Visual")->FindChild("Flash")->GetComponent<engine::ShapeRenderer>();
-    ASSERT_NE(flash, nullptr);
-    EXPECT_EQ(flash->GetAlpha(), 0.0f);
+    auto* face = block->gameObject().FindChild("Visual")->FindChild("Face")->GetComponent<content::TileFace>();
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->flash, 0.0f);
     const Vec3 at = block->transform().position();
     field->HitBrick({at.x, at.y});
     t.Frames(1);
-    EXPECT_GT(flash->GetAlpha(), 0.3f);
+    EXPECT_GT(face->flash, 0.3f);
     EXPECT_EQ(shake->trauma(), 0.0f) << "a hit alone does not shake";
     t.RunFor(0.3f);
-    EXPECT_EQ(flash->GetAlpha(), 0.0f);
+    EXPECT_EQ(face->flash, 0.0f);
 
     field->HitBrick({at.x, at.y});
     EXPECT_GT(shake->trauma(), 0.0f) << "the block is destroyed";
