@@ -79,6 +79,8 @@ const char* Usage() {
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
            "  --fps N              windowed: at most N frames per second (default: the display's refresh)\n"
            "  --mute               no sound output\n"
+           "  --ads                headless: show ads too (without it headless runs, autoplay\n"
+           "                       and scripts included, show none, so they measure the game)\n"
            "  --dev                development run: enables the developer keys (space, S)\n"
            "  --now MOMENT         with --dev: the clock starts at MOMENT and runs from there, e.g.\n"
            "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
@@ -132,6 +134,7 @@ ParseResult Parse(int argc, char** argv) {
         else if (arg == "--autoplay") ok = flag(o.autoplay);
         else if (arg == "--fullscreen") ok = flag(o.fullscreen);
         else if (arg == "--mute") ok = flag(o.mute);
+        else if (arg == "--ads") ok = flag(o.ads);
         else if (arg == "--verbose") ok = flag(o.verbose);
         else if (arg == "--debug") ok = flag(o.debug);
         else if (arg == "--frames") {

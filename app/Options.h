@@ -16,6 +16,7 @@ struct Options {
     bool autoplay = false;
     bool fullscreen = false;
     bool mute = false;
+    bool ads = false;              // headless runs show ads only when asked
     bool verbose = false;          // the terminal also shows information lines
     bool debug = false;            // the terminal shows every line
     long frames = -1;              // -1: until quit

@@ -1,6 +1,7 @@
 // bulwark: the command line, the backend choice and the frame loop.
 #include "app/InputScript.h"
 #include "app/Options.h"
+#include "content/AdsContent.h"
 #include "content/AutoPlayer.h"
 #include "content/GameScene.h"
 #include "content/Scenes.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
         // Headless runs download too: the promotion reads its feed the same way offline.
         world.services().http = platform::CurlHttpClient::Create();
         content::InstallSystems(world, backend.get(), audio);
+        if (window || opt.ads) content::InstallHouseAds(world);
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();
         if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });

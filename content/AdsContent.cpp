@@ -8,6 +8,9 @@
 #include "ads/PelmorBannerManager.h"
 #include "ads/RemoveAdsScript.h"
 #include "ads/ShowAdTestButton.h"
+#include "ads/house/HouseBrenvoAds.h"
+#include "ads/house/HousePelmorAds.h"
+#include "ads/house/PromotedGames.h"
 #include "content/MenuLayout.h"
 #include "content/Panels.h"
 #include "content/Theme.h"
@@ -36,6 +39,12 @@ constexpr int kOfferCanvasOrder = 50;
 
 } // namespace
 
+void InstallHouseAds(World& world) {
+    auto inventory = std::make_shared<PromotedGames>();
+    world.services().pelmorAds = std::make_shared<HousePelmorAds>(world, inventory);
+    world.services().brenvoAds = std::make_shared<HouseBrenvoAds>(world, inventory);
+}
+
 void AddAdsManager(World& world) {
     auto& ads = world.CreateObject("AdsManager").AddComponent<AdsManager>();
     ads.pelmor_bannerID = "house-banner";
@@ -46,7 +55,8 @@ void AddAdsManager(World& world) {
 void AddMenuAds(World& world, MenuAreas& areas) {
     AddAdsManager(world);
     if (areas.banner) {
-        auto& banner = areas.banner->gameObject().AddComponent<PelmorBannerManager>();
+        // An object of its own, made after the manager, so it finds the manager at once.
+        auto& banner = world.CreateObject("BannerManager").AddComponent<PelmorBannerManager>();
         banner.showBanner = true;
         banner.bannerPosition = engine::PelmorAdPosition::Bottom;
     }
@@ -87,6 +97,7 @@ void AddGameAds(World& world) {
     GameObject& panel = AddFullScreen(world, "RewardOfferPanel", canvas).gameObject();
     auto& fly = panel.AddComponent<MenuPanelFlyIn>();
     fly.positionT = 1;  // rests out above until the offer is made
+    fly.useUnscaledTime = true;  // the field stands frozen until the first touch
     fly.startPosition = MenuPanelFlyIn::Position::Up;
     fly.targetPosition = MenuPanelFlyIn::Position::Up;
     MenuCustomizeObject& card = AddCard(world, panel, "RewardOfferCard", {0, 0}, {900, 820});

@@ -11,6 +11,8 @@ namespace bulwark::content {
 
 struct MenuAreas;
 
+// The desktop's two ad networks: house ads for the games of the promotion feed.
+void InstallHouseAds(engine::World& world);
 void AddAdsManager(engine::World& world);
 void AddMenuAds(engine::World& world, MenuAreas& areas);
 void AddGameAds(engine::World& world);

@@ -39,7 +39,8 @@ void MenuPanelFlyIn::OnEnable() {
 void MenuPanelFlyIn::Update() {
     engine::RectTransform* rect = rectTransform.Get();
     if (!rect) return;
-    if (doAnimate && positionT < 1.0f) positionT += time().deltaTime() * speed;
+    if (doAnimate && positionT < 1.0f)
+        positionT += (useUnscaledTime ? time().unscaledDeltaTime() : time().deltaTime()) * speed;
     const Vec2 size = rect->size();
     const Vec2 a = Offset(startPosition, size);
     const Vec2 b = Offset(targetPosition, size);

@@ -30,6 +30,8 @@ public:
     // Settings.
     bool doAnimate = true;
     float speed = 1.5f;     // positionT per scaled second
+    // Slides in real time: for a panel over a game whose time stands still.
+    bool useUnscaledTime = false;
     float positionT = 0;    // 0 at startPosition, 1 or more at targetPosition
     Position startPosition = Position::Center;
     Position targetPosition = Position::Down;

@@ -50,7 +50,7 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     const ExecResult r = Exec("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot", "--autoplay",
-                            "--games", "--script", "--dev", "--version", "--now"})
+                            "--games", "--script", "--dev", "--version", "--now", "--ads"})
         EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
