@@ -4,6 +4,10 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -26,14 +30,17 @@ bool KeyFromName(const std::string& name, Key& out) {
     return false;
 }
 
+// What each command takes: 'n' a whole number of 1 or more (frames), 'x' a pixel
+// coordinate, 'w' a word (a name or a file); the values past `min` may be left out.
 struct Arity {
     const char* op;
-    int min, max;
+    int min;
+    const char* kinds;
 };
 constexpr Arity kArity[] = {
-    {"wait", 1, 1}, {"press", 2, 2}, {"move", 2, 2}, {"release", 0, 0}, {"tap", 2, 2}, {"drag", 5, 5},
-    {"tap-ui", 1, 1}, {"key", 1, 2}, {"wait-scene", 1, 2}, {"wait-object", 1, 2},
-    {"play-until-gameover", 0, 1}, {"screenshot", 1, 1}, {"expect-scene", 1, 1}, {"quit", 0, 0}};
+    {"wait", 1, "n"}, {"press", 2, "xx"}, {"move", 2, "xx"}, {"release", 0, ""}, {"tap", 2, "xx"},
+    {"drag", 5, "xxxxn"}, {"tap-ui", 1, "w"}, {"key", 1, "wn"}, {"wait-scene", 1, "wn"}, {"wait-object", 1, "wn"},
+    {"play-until-gameover", 0, "n"}, {"screenshot", 1, "w"}, {"expect-scene", 1, "w"}, {"quit", 0, ""}};
 
 long Number(const std::string& s, long fallback) {
     try {
@@ -53,9 +60,26 @@ float Float(const std::string& s) {
     }
 }
 
+bool IsCount(const std::string& s) {
+    long v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && v >= 1;
+}
+
+bool IsCoordinate(const std::string& s) {
+    float v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && std::isfinite(v) && std::fabs(v) <= 1e6f;
+}
+
 } // namespace
 
 bool InputScript::Load(const std::string& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = "cannot read the input script '" + file + "': it is a folder";
+        return false;
+    }
     std::ifstream in(file);
     if (!in) {
         error = "cannot read the input script '" + file + "'";
@@ -87,10 +111,23 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
             return false;
         }
         const int n = static_cast<int>(c.args.size());
-        if (n < a->min || n > a->max) {
-            error = "script line " + std::to_string(number) + ": '" + c.op + "' takes " + std::to_string(a->min) +
-                    (a->max != a->min ? " to " + std::to_string(a->max) : "") + " values";
+        const int max = static_cast<int>(std::strlen(a->kinds));
+        const std::string where = "script line " + std::to_string(number) + ": '" + c.op + "'";
+        if (n < a->min || n > max) {
+            error = where + " takes " + std::to_string(a->min) + (max != a->min ? " to " + std::to_string(max) : "") +
+                    " values";
             return false;
+        }
+        for (int i = 0; i < n; ++i) {
+            const char kind = a->kinds[i];
+            if (kind == 'n' && !IsCount(c.args[i])) {
+                error = where + " needs a whole number of 1 or more, not '" + c.args[i] + "'";
+                return false;
+            }
+            if (kind == 'x' && !IsCoordinate(c.args[i])) {
+                error = where + " needs a pixel coordinate, not '" + c.args[i] + "'";
+                return false;
+            }
         }
         Key k;
         if (c.op == "key" && !KeyFromName(c.args[0], k)) {

@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "ads/SerialDate.h"
+#include "engine/RenderBackend.h"
 #include "engine/services/HttpClient.h"
 
 #include <charconv>
@@ -75,7 +76,7 @@ const char* Usage() {
            "  --autoplay           let the computer play (drag and release through the real input)\n"
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
            "  --script FILE        headless: feed scripted input from FILE (commands: app/InputScript.h)\n"
-           "  --size WxH           window size in pixels (default: the last size, or 540x960)\n"
+           "  --size WxH           window size in pixels, each side 160 to 8192 (default: the last size, or 540x960)\n"
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
            "  --fps N              windowed: at most N frames per second (default: the display's refresh)\n"
            "  --mute               no sound output\n"
@@ -181,8 +182,10 @@ ParseResult Parse(int argc, char** argv) {
             if (!(ok = need(v))) break;
             const auto x = v.find('x');
             if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), o.width, 160) ||
-                !ParseNumber(v.substr(x + 1), o.height, 160) || o.width > 16384 || o.height > 16384)
-                r.error = "--size needs WIDTHxHEIGHT, each 160 to 16384 pixels, not '" + std::string(v) + "'";
+                !ParseNumber(v.substr(x + 1), o.height, 160) || o.width > engine::RenderBackend::kMaxSide ||
+                o.height > engine::RenderBackend::kMaxSide)
+                r.error = "--size needs WIDTHxHEIGHT, each 160 to " + std::to_string(engine::RenderBackend::kMaxSide) +
+                          " pixels, not '" + std::string(v) + "'";
         } else {
             r.error = "unknown option '" + std::string(argv[i]) + "'";
         }

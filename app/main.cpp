@@ -11,6 +11,7 @@
 #include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Random.h"
+#include "engine/RenderBackend.h"
 #include "engine/World.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
@@ -52,7 +53,8 @@ bool HasDisplay() {
 engine::IVec2 RememberedSize(engine::PreferenceStore& prefs) {
     const int w = prefs.GetInt("WindowWidth", kDefaultSize.x);
     const int h = prefs.GetInt("WindowHeight", kDefaultSize.y);
-    if (w < 160 || h < 160 || w > 16384 || h > 16384) return kDefaultSize;
+    if (w < 160 || h < 160 || w > engine::RenderBackend::kMaxSide || h > engine::RenderBackend::kMaxSide)
+        return kDefaultSize;
     return {w, h};
 }
 

@@ -31,6 +31,10 @@ enum class TextVAlign { Top, Middle, Bottom };
 
 class RenderBackend {
 public:
+    // The largest side of any output (a window's drawable, the headless surface, an
+    // off-screen target): the software renderer's limit, so every backend shares it.
+    static constexpr int kMaxSide = 8192;
+
     virtual ~RenderBackend();
 
     // Pixel size of the current output.

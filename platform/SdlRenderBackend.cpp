@@ -21,7 +21,7 @@ using engine::Vec2;
 
 namespace {
 
-constexpr int kMaxTargetSide = 8192;
+constexpr int kMaxTargetSide = engine::RenderBackend::kMaxSide;
 
 SDL_Color ToSdl(Color c) {
     const engine::Rgba8 v = engine::ToRgba8(c);

@@ -1,6 +1,7 @@
 #include "platform/SdlWindow.h"
 
 #include "engine/Log.h"
+#include "engine/RenderBackend.h"
 
 #include <algorithm>
 
@@ -16,7 +17,8 @@ constexpr int kMinSide = 160;
 
 // A stored size can be stale or damaged: keep it within the usable desktop.
 IVec2 SaneSize(IVec2 wanted) {
-    if (wanted.x < kMinSide || wanted.y < kMinSide || wanted.x > 16384 || wanted.y > 16384) {
+    if (wanted.x < kMinSide || wanted.y < kMinSide || wanted.x > engine::RenderBackend::kMaxSide ||
+        wanted.y > engine::RenderBackend::kMaxSide) {
         if (wanted != IVec2{0, 0})
             Log::Warning("Window: size " + std::to_string(wanted.x) + "x" + std::to_string(wanted.y) +
                          " is not usable; using 540x960");

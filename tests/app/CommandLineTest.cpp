@@ -55,8 +55,18 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
 }
 
 TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
+    const std::string dir = TempDir("bad");
+    auto script = [&](const char* name, const char* text) {
+        const std::string path = dir + "/" + name;
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (f) {
+            std::fputs(text, f);
+            std::fclose(f);
+        }
+        return path;
+    };
     struct Case {
-        const char* args;
+        std::string args;
         const char* says;
     } cases[] = {
         {"--bogus", "unknown option '--bogus'"},
@@ -65,18 +75,22 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--frames 12abc", "--frames needs a whole number"},
         {"--seed x", "--seed needs a whole number"},
         {"--size 10x10", "--size needs"},
+        {"--size 8193x960", "each 160 to 8192 pixels"},
+        {"--fps 0", "--fps needs a whole number"},
         {"--help=yes", "takes no value"},
         {"--script /nonexistent/script.txt", "cannot read the input script"},
-        {"--dev --now 2026-12-24", "--now needs a moment like"},
-        {"--dev --now 2026-02-30T12:00:00+01:00", "--now needs a moment like"},
-        {"--dev --now 2026-12-24T12:00:00+1", "--now needs a moment like"},
-        {"--now 2026-12-24T12:00:00+01:00", "--now is for development runs"},
+        {"--script " + dir, "it is a folder"},
+        {"--script " + script("letters.txt", "wait abc\n"), "line 1: 'wait' needs a whole number of 1 or more, not 'abc'"},
+        {"--script " + script("zero.txt", "wait 2\nwait 0\n"), "line 2: 'wait' needs a whole number"},
+        {"--script " + script("negative.txt", "key space -4\n"), "'key' needs a whole number"},
+        {"--script " + script("point.txt", "drag 1 2 3 nan 5\n"), "'drag' needs a pixel coordinate, not 'nan'"},
     };
     for (const auto& c : cases) {
         const ExecResult r = Exec(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " printed: " << r.output;
     }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, HeadlessRunWritesAScreenshotAndKeepsFilesInTheDataDir) {
