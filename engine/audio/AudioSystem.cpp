@@ -150,8 +150,22 @@ void AudioSystem::PlayMain(AudioSource& source) {
     if (!device_->Start(v, *voice.clip, from, ParamsFor(source, voice))) Release(v);
 }
 
+int AudioSystem::CopyToReplace(const AudioClip* clip) const {
+    int copies = 0, oldest = -1;
+    for (int v = 0; v < voiceCount(); ++v) {
+        const Voice& voice = voices_[v];
+        if (!voice.owner || !voice.oneShot || voice.clip.get() != clip || device_->State(v) == VoiceState::Stopped)
+            continue;
+        ++copies;
+        if (oldest < 0 || voice.order < voices_[oldest].order) oldest = v;
+    }
+    return copies >= maxCopies_ ? oldest : -1;
+}
+
 void AudioSystem::PlayOneShot(AudioSource& source, const std::shared_ptr<AudioClip>& clip, float scale) {
-    const int v = FreeVoice(true);
+    int v = CopyToReplace(clip.get());
+    if (v >= 0) Release(v);
+    else v = FreeVoice(true);
     if (v < 0) return;
     Voice& voice = voices_[v];
     voice.owner = &source;
@@ -217,8 +231,9 @@ void AudioSystem::Advance(double seconds) {
             const int n = static_cast<int>(std::min<long long>(frames, kChunkFrames));
             device_->Advance(n, m == AudioMode::Loopback ? scratch_.data() : nullptr);
             frames -= n;
-            if (!capture) continue;
             const std::size_t count = static_cast<std::size_t>(n) * AudioDevice::kChannels;
+            if (tap_ && m == AudioMode::Loopback) tap_(std::span<const float>(scratch_.data(), count));
+            if (!capture) continue;
             const float* data = scratch_.data();
             if (capture_.size() + count > captureCapacity_) {
                 // Full: drop the oldest half at once rather than a little every frame.

@@ -12,13 +12,20 @@
 // captureSeconds, 10 s unless changed) that tests read and clear.
 //
 // Voices: a fixed pool (64 on OpenAL). A one-shot that finds no free voice takes the
-// oldest one-shot's; a main clip that finds none is dropped with one warning.
+// oldest one-shot's; a main clip that finds none is dropped with one warning. One clip
+// sounds as at most maxCopiesPerClip one-shots at once (hits in a busy volley): a further
+// copy takes the place of the oldest.
+//
+// An output tap, when set, receives every block the loopback device renders (after the
+// limiter, interleaved stereo), for writing the run's sound to a file.
 // Main thread only; nothing here allocates per frame.
 #include "engine/WorldSystem.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -31,6 +38,8 @@ class AudioSource;
 class AudioSystem : public WorldSystem {
 public:
     static constexpr double kDefaultCaptureSeconds = 10.0;
+    static constexpr int kDefaultMaxCopiesPerClip = 4;
+    using OutputTap = std::function<void(std::span<const float> samples)>;
 
     explicit AudioSystem(AudioMode mode = AudioMode::Loopback, int sampleRate = AudioDevice::kDefaultSampleRate);
     ~AudioSystem() override;
@@ -50,6 +59,11 @@ public:
     std::span<const float> RenderedSamples() const { return capture_; }
     void ClearRendered() { capture_.clear(); }
     void SetCaptureSeconds(double seconds);
+
+    int maxCopiesPerClip() const { return maxCopies_; }
+    void SetMaxCopiesPerClip(int copies) { maxCopies_ = std::max(1, copies); }
+    // An empty tap removes it.
+    void SetOutputTap(OutputTap tap) { tap_ = std::move(tap); }
 
     int busyVoices() const;
     int voiceCount() const { return static_cast<int>(voices_.size()); }
@@ -73,6 +87,8 @@ private:
     void Release(int voice);
     void Reap();
     int FreeVoice(bool forOneShot);
+    // The voice of the oldest sounding one-shot of `clip` once it has maxCopies_ of them, else -1.
+    int CopyToReplace(const AudioClip* clip) const;
     VoiceParams ParamsFor(AudioSource& source, const Voice& voice);
     int GroupOf(AudioSource& source);
 
@@ -92,6 +108,8 @@ private:
     std::vector<Voice> voices_;
     std::uint64_t nextOrder_ = 1;
     bool warnedFull_ = false;
+    int maxCopies_ = kDefaultMaxCopiesPerClip;
+    OutputTap tap_;
     float appliedListener_ = -1.0f;
     unsigned appliedMixer_ = ~0u;
     double elapsed_ = 0.0;       // seconds the clock was moved on

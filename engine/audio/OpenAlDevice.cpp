@@ -191,6 +191,9 @@ public:
         if (!loopback_ || frames <= 0) return;
         if (out) {
             Loopback().render(device_, out, frames);
+            // The limiter's float output can land a rounding step past full scale.
+            for (float* p = out, *end = out + static_cast<std::ptrdiff_t>(frames) * kChannels; p != end; ++p)
+                *p = std::clamp(*p, -1.0f, 1.0f);
             return;
         }
         while (frames > 0) {
@@ -347,8 +350,10 @@ std::unique_ptr<AudioDevice> OpenOpenAlDevice(bool loopback, int sampleRate, std
         }
     }
     attrs.insert(attrs.end(), {ALC_FREQUENCY, sampleRate, ALC_HRTF_SOFT, ALC_FALSE});
+    // Many hits at once would add up beyond full scale: the library's limiter keeps the mix
+    // inside it, on the sound card and in memory alike.
     if (alcIsExtensionPresent(device, "ALC_SOFT_output_limiter") == ALC_TRUE)
-        attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_FALSE});
+        attrs.insert(attrs.end(), {ALC_OUTPUT_LIMITER_SOFT, ALC_TRUE});
     attrs.push_back(0);
     ALCcontext* context = alcCreateContext(device, attrs.data());
     if (!context) {

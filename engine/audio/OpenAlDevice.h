@@ -5,7 +5,9 @@
 //
 // Both output stereo; mono clips are panned to the centre, which OpenAL's stereo panning
 // puts at about -4.5 dB per channel; stereo clips go straight to the two channels.
-// HRTF and the output limiter are off so levels stay linear (tests measure them).
+// HRTF is off so levels stay linear; the output limiter is on, so a mix never leaves full
+// scale: levels well below it pass unchanged, louder moments are turned down smoothly
+// (the limiter looks ahead about a millisecond, which delays the output by as much).
 // A process whose first OpenAL use is the loopback device loads no playback backend and
 // touches no sound server; a real device opened later in that process plays nowhere.
 #include "engine/audio/AudioDevice.h"

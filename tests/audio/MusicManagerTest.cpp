@@ -156,7 +156,9 @@ TEST_F(MusicTest, NextDuringTheFadeOutEndsItSilentAndTheNextTrackFadesInFromSile
     // The frame just rendered is the first of the new track; before it, silence.
     const std::size_t start = rig.Rendered().size() / 2 - 800;
     const auto r = rig.Rendered();
-    EXPECT_EQ(bulwark::test::Peak(r.subspan(0, 2 * start)), 0.0f) << "the stopped track is not heard again";
+    const std::size_t tail = bulwark::test::kLimiterDelayFrames;
+    EXPECT_EQ(bulwark::test::Peak(r.subspan(2 * tail, 2 * (start - tail))), 0.0f)
+        << "the stopped track is not heard again";
     EXPECT_LT(bulwark::test::Peak(r.subspan(2 * start)), 0.3f * 0.05f) << "the next track starts from silence";
     rig.t.RunFor(0.6f);
     const auto all = rig.Rendered();
@@ -173,7 +175,8 @@ TEST_F(MusicTest, PlaySongStartsAtOnceAndTheListGoesOnAfterIt) {
     manager.PlaySong(LevelClip("song", 0.3f, 0.5));
     rig.t.RunFor(2.0f);
     const auto r = rig.Rendered();
-    EXPECT_NEAR(LevelAt(r, 0.5, 0.52), 0.3f, 1e-3) << "the song replaces the track in the same frame";
+    const double d = bulwark::test::kLimiterDelaySeconds;
+    EXPECT_NEAR(LevelAt(r, 0.5 + d, 0.52 + d), 0.3f, 1e-3) << "the song replaces the track in the same frame";
     EXPECT_EQ(HeardTracks(r), (std::vector<int>{1, 3, 2, 1}));
 }
 

@@ -14,6 +14,7 @@
 using namespace bulwark::engine;
 using bulwark::test::ConstantClip;
 using bulwark::test::Peak;
+using bulwark::test::kLimiterDelayFrames;
 using bulwark::test::TailLevel;
 using bulwark::test::TestWorld;
 using bulwark::test::ToneClip;
@@ -63,7 +64,7 @@ TEST_F(LoopbackTest, PlayingClipIsHeardAndStopLeavesSilence) {
     w->audio->ClearRendered();
     w->t.Frames(3);
     ASSERT_EQ(w->audio->RenderedSamples().size(), 3u * 800 * 2);
-    EXPECT_EQ(Peak(w->audio->RenderedSamples()), 0.0f);
+    EXPECT_EQ(Peak(w->audio->RenderedSamples().subspan(2 * kLimiterDelayFrames)), 0.0f);
     EXPECT_EQ(w->audio->busyVoices(), 0);
 }
 
@@ -75,7 +76,7 @@ TEST_F(LoopbackTest, ClipThatRunsOutStopsAndFreesItsVoice) {
     EXPECT_EQ(w->audio->busyVoices(), 0);
     auto all = w->audio->RenderedSamples();
     EXPECT_GT(Peak(all.subspan(0, 4800 * 2)), 0.2f) << "the first 0.1 s holds the tone";
-    EXPECT_EQ(Peak(all.subspan(4800 * 2)), 0.0f) << "and nothing follows it";
+    EXPECT_EQ(Peak(all.subspan((4800 + kLimiterDelayFrames) * 2)), 0.0f) << "and nothing follows it";
 }
 
 TEST_F(LoopbackTest, PlayOneShotMixesOverThePlayingClipAndStopEndsBoth) {
@@ -97,8 +98,29 @@ TEST_F(LoopbackTest, PlayOneShotMixesOverThePlayingClipAndStopEndsBoth) {
     s.Stop();
     w->audio->ClearRendered();
     w->t.Frames(2);
-    EXPECT_EQ(Peak(w->audio->RenderedSamples()), 0.0f);
+    EXPECT_EQ(Peak(w->audio->RenderedSamples().subspan(2 * kLimiterDelayFrames)), 0.0f);
     EXPECT_EQ(w->audio->busyVoices(), 0);
+}
+
+TEST_F(LoopbackTest, OneClipSoundsAsAtMostFourOneShotsTheOldestGivingWay) {
+    ASSERT_EQ(w->audio->maxCopiesPerClip(), 4);
+    auto& s = w->Source(nullptr, false);
+    const auto clip = ConstantClip(0.05f, 1.0);
+    s.PlayOneShot(clip);
+    w->t.Frames(3);
+    const float one = TailLevel(*w->audio);
+    ASSERT_GT(one, 0.01f);
+    w->t.RunFor(0.5f);
+    for (int i = 0; i < 4; ++i) s.PlayOneShot(clip);
+    w->t.Frames(3);
+    EXPECT_NEAR(TailLevel(*w->audio), 4 * one, 1e-4);
+    EXPECT_EQ(w->audio->busyVoices(), 4);
+    // Past the end of the first copy: four still sound, so it was the one that gave way.
+    w->t.RunFor(0.6f);
+    EXPECT_NEAR(TailLevel(*w->audio), 4 * one, 1e-4);
+    s.PlayOneShot(ConstantClip(0.05f, 1.0));  // another clip is not held back by them
+    w->t.Frames(3);
+    EXPECT_NEAR(TailLevel(*w->audio), 5 * one, 1e-4);
 }
 
 TEST_F(LoopbackTest, VolumeListenerMixerAndMuteScaleTheRenderedLevel) {
@@ -384,6 +406,7 @@ TEST_P(AudioModeTest, ManyOneShotsReuseTheOldestVoicesWhenThePoolIsFull) {
     w->t.Frames(1);
     const int voices = w->audio->voiceCount();
     auto shot = ConstantClip(0.1f, 5.0);
+    w->audio->SetMaxCopiesPerClip(voices * 2);  // the pool, not the per-clip cap, is what fills up
     LogCapture quiet;
     for (int i = 0; i < voices * 2; ++i) s.PlayOneShot(shot);
     EXPECT_EQ(w->audio->busyVoices(), voices);

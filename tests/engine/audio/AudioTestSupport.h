@@ -16,6 +16,11 @@
 
 namespace bulwark::test {
 
+// The output limiter looks ahead one millisecond: a sound reaches the output that much
+// after it starts or stops.
+inline constexpr int kLimiterDelayFrames = 48;  // at 48 kHz
+inline constexpr double kLimiterDelaySeconds = 0.001;
+
 inline std::shared_ptr<engine::AudioClip> ConstantClip(float value, double seconds, int rate = 48000) {
     return engine::AudioClip::FromFloat("constant", 1, rate,
                                         std::vector<float>(static_cast<std::size_t>(seconds * rate), value));

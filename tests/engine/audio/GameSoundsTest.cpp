@@ -147,3 +147,36 @@ TEST(GameSoundsTest, MusicTrackPlaysThroughTheLoopbackDevice) {
     EXPECT_NEAR(s.time(), 20.5f, 1e-3);
     EXPECT_GT(test::Peak(audio.RenderedSamples()), 0.05f);
 }
+
+// The moment that used to clip: a volley whose balls hit blocks in the same frames, over
+// the game music, with shots and a pickup. The mix stays within full scale.
+TEST(GameSoundsTest, BusyVolleyOverTheMusicNeverLeavesFullScale) {
+    BULWARK_SKIP_WITHOUT_LOOPBACK();
+    engine::LogCapture log;
+    engine::AudioListener::SetVolume(1.0f);
+    test::TestWorld t;
+    auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
+    const GameSounds& sounds = GameSounds::Get();
+    auto& music = t.world.CreateObject("music").AddComponent<engine::AudioSource>();
+    music.SetPlayOnAwake(false);
+    music.SetOutputGroup("Music");
+    music.SetClip(sounds.gameTracks[0]);
+    music.SetTime(20.0f);
+    music.Play();
+    auto& field = t.world.CreateObject("field").AddComponent<engine::AudioSource>();
+    field.SetOutputGroup("Effects");
+    auto& fortress = t.world.CreateObject("fortress").AddComponent<engine::AudioSource>();
+    fortress.SetOutputGroup("Effects");
+    t.Frames(1);
+    for (int frame = 0; frame < 30; ++frame) {
+        for (int hit = 0; hit < 12; ++hit) field.PlayOneShot(sounds.blockHits[(frame + hit) % sounds.blockHits.size()]);
+        if (frame % 12 == 0) fortress.PlayOneShot(sounds.shot);
+        if (frame == 10) field.PlayOneShot(sounds.pickup);
+        t.Frames(1);
+    }
+    t.RunFor(0.5f);
+    const auto rendered = audio.RenderedSamples();
+    ASSERT_GT(rendered.size(), 48000u);
+    EXPECT_GT(test::Peak(rendered), 0.5f) << "loud enough to have clipped";
+    EXPECT_LE(test::Peak(rendered), 1.0f);
+}
