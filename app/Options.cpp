@@ -72,6 +72,7 @@ const char* Usage() {
            "  --seed S             seed the random generator (same seed, same game)\n"
            "  --data-dir DIR       keep preferences and logs in DIR instead of the user's data folder\n"
            "  --screenshot FILE    write the last frame as a PNG file when the run ends\n"
+           "  --audio-out FILE     headless: write the run's mixed sound as a WAV file (32-bit float)\n"
            "  --scene NAME         start in scene NAME (MainMenu, Game, TestCard)\n"
            "  --autoplay           let the computer play (drag and release through the real input)\n"
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
@@ -157,6 +158,10 @@ ParseResult Parse(int argc, char** argv) {
             if (!(ok = need(v))) break;
             if (v.empty()) r.error = "--data-dir needs a folder";
             o.dataDir = v;
+        } else if (arg == "--audio-out") {
+            if (!(ok = need(v))) break;
+            if (v.empty()) r.error = "--audio-out needs a file name";
+            o.audioOut = v;
         } else if (arg == "--screenshot") {
             if (!(ok = need(v))) break;
             if (v.empty()) r.error = "--screenshot needs a file name";
@@ -192,6 +197,10 @@ ParseResult Parse(int argc, char** argv) {
         if (!ok || !r.error.empty()) break;
     }
     if (r.error.empty() && o.now && !o.dev) r.error = "--now is for development runs: add --dev";
+    if (r.error.empty() && !o.audioOut.empty()) {
+        if (!o.headless && o.script.empty()) r.error = "--audio-out is for headless runs: add --headless";
+        else if (o.mute) r.error = "--audio-out needs the sound: leave out --mute";
+    }
     return r;
 }
 

@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string dataDir;
     std::string screenshot;
+    std::string audioOut;          // headless: the run's mixed sound as a float WAV file
     std::string scene;
     std::string script;            // scripted input for headless runs
     std::string promoFeed;         // the promotion feed's address for this run; empty: the default

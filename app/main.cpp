@@ -13,6 +13,8 @@
 #include "engine/Random.h"
 #include "engine/RenderBackend.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/WavWriter.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
 #include "engine/render/Renderer.h"
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
 
     if (audio == engine::AudioMode::Device) platform::QuietAlsaErrors();
     int exitCode = 0;
+    engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
     {
         engine::World world;
         // --now: the clock starts at the given moment and runs with the frames, so a
@@ -152,6 +155,18 @@ int main(int argc, char** argv) {
         world.services().http = platform::CurlHttpClient::Create();
         content::InstallSystems(world, backend.get(), audio);
         if (window || opt.ads) content::InstallHouseAds(world);
+        if (!opt.audioOut.empty()) {
+            auto* sound = world.GetSystem<engine::AudioSystem>();
+            if (!sound || sound->mode() != engine::AudioMode::Loopback) {
+                Log::Error("no loopback sound output on this machine: nothing to write to " + opt.audioOut);
+                return 1;
+            }
+            if (!soundFile.Open(opt.audioOut, sound->sampleRate(), engine::AudioDevice::kChannels)) {
+                Log::Error("cannot write the sound to " + opt.audioOut + ": " + soundFile.error());
+                return 2;
+            }
+            sound->SetOutputTap([&soundFile](std::span<const float> samples) { soundFile.Append(samples); });
+        }
         auto* renderer = world.GetSystem<engine::Renderer>();
         auto* ui = world.GetSystem<engine::UISystem>();
         if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
@@ -239,6 +254,13 @@ int main(int argc, char** argv) {
         }
         if (exitCode == 0) exitCode = world.exitCode();
         if (!opt.screenshot.empty() && !hooks.screenshot(opt.screenshot) && exitCode == 0) exitCode = 1;
+        if (!opt.audioOut.empty()) {
+            world.GetSystem<engine::AudioSystem>()->SetOutputTap({});
+            if (!soundFile.Close()) {
+                Log::Error("could not write the sound to " + opt.audioOut + ": " + soundFile.error());
+                if (exitCode == 0) exitCode = 1;
+            }
+        }
         if (exitCode == 0 && autoplayer && autoplayer->Stuck()) {
             Log::Error("autoplay: a game or a volley did not end");
             exitCode = 1;

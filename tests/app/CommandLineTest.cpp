@@ -1,5 +1,10 @@
 // Runs the real executable the way a player or a script would.
+#include "tests/engine/audio/AudioTestSupport.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include <chrono>
 #include <csignal>
@@ -158,6 +163,43 @@ TEST(CommandLine, AScreenshotThatWasNotWrittenFailsTheRun) {
         EXPECT_NE(r.status, 0) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " printed: " << r.output;
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, AutoplayWritesItsSoundAsAWaveThatStaysWithinFullScale) {
+    const std::string dir = TempDir("sound");
+    const std::string wav = dir + "/out.wav";
+    const ExecResult r = Exec("--headless --autoplay --games 3 --seed 1 --data-dir " + dir + " --audio-out " + wav);
+    ASSERT_EQ(r.status, 0) << r.output;
+    const bulwark::test::FloatWav w = bulwark::test::ReadFloatWav(wav);
+    ASSERT_TRUE(w.valid);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.factFrames * 2, w.samples.size());
+    EXPECT_GT(w.samples.size(), static_cast<std::size_t>(w.sampleRate) * 2 * 30) << "three games last a while";
+    float peak = 0;
+    std::size_t over = 0;
+    for (float v : w.samples) {
+        peak = std::max(peak, std::fabs(v));
+        over += std::fabs(v) > 1.0f;
+    }
+    EXPECT_EQ(over, 0u);
+    EXPECT_GT(peak, 0.1f) << "the games were heard";
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    } refused[] = {
+        {"--headless --frames 5 --audio-out /nonexistent/dir/out.wav", 2, "cannot write the sound to /nonexistent/dir/out.wav"},
+        {"--frames 5 --audio-out x.wav", 2, "--audio-out is for headless runs"},
+        {"--headless --mute --frames 5 --audio-out x.wav", 2, "leave out --mute"},
+    };
+    for (const auto& c : refused) {
+        const ExecResult e = Exec(std::string(c.args) + " --data-dir " + dir, dir);
+        EXPECT_EQ(e.status, c.status) << c.args;
+        EXPECT_NE(e.output.find(c.says), std::string::npos) << c.args << " printed: " << e.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.wav"));
     std::filesystem::remove_all(dir);
 }
 

@@ -9,6 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <numbers>
 #include <span>
@@ -46,6 +52,51 @@ inline float TailLevel(const engine::AudioSystem& audio, int frames = 200) {
     double sum = 0;
     for (std::size_t i = s.size() / 2 - n; i < s.size() / 2; ++i) sum += s[2 * i];
     return n ? static_cast<float>(sum / static_cast<double>(n)) : 0.0f;
+}
+
+// A float WAV file as read back by a minimal reader that walks the chunks; `valid` is
+// false when the file is not one (wrong tags, format other than 32-bit float, sizes that
+// disagree with the file).
+struct FloatWav {
+    bool valid = false;
+    int channels = 0, sampleRate = 0;
+    std::uint32_t factFrames = 0;
+    std::vector<float> samples;
+};
+
+inline FloatWav ReadFloatWav(const std::filesystem::path& file) {
+    FloatWav w;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(d[at + i]);
+        return v;
+    };
+    auto u16 = [&](std::size_t at) { return static_cast<std::uint16_t>(u32(at) & 0xFFFF); };
+    if (d.size() < 12 || std::string(d.data(), 4) != "RIFF" || std::string(d.data() + 8, 4) != "WAVE" ||
+        u32(4) + 8 != d.size())
+        return w;
+    bool format = false, data = false;
+    for (std::size_t at = 12; at + 8 <= d.size();) {
+        const std::string tag(d.data() + at, 4);
+        const std::uint32_t size = u32(at + 4);
+        if (at + 8 + size > d.size()) return w;
+        if (tag == "fmt " && size >= 16) {
+            format = u16(at + 8) == 3 && u16(at + 22) == 32;
+            w.channels = u16(at + 10);
+            w.sampleRate = static_cast<int>(u32(at + 12));
+        } else if (tag == "fact" && size >= 4) {
+            w.factFrames = u32(at + 8);
+        } else if (tag == "data") {
+            w.samples.resize(size / 4);
+            std::memcpy(w.samples.data(), d.data() + at + 8, w.samples.size() * 4);
+            data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    w.valid = format && data && w.channels > 0;
+    return w;
 }
 
 #define BULWARK_SKIP_WITHOUT_LOOPBACK()                                                                 \
