@@ -55,7 +55,8 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     const ExecResult r = Exec("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot", "--autoplay",
-                            "--games", "--script", "--dev", "--version", "--now", "--ads"})
+                            "--games", "--script", "--dev", "--version", "--now", "--ads", "--audio-out",
+                            "--verbose", "--debug"})
         EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
 
@@ -83,6 +84,8 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--size 8193x960", "each 160 to 8192 pixels"},
         {"--fps 0", "--fps needs a whole number"},
         {"--help=yes", "takes no value"},
+        {"--frames 5 --audio-out x.wav", "--audio-out is for headless runs"},
+        {"--headless --mute --audio-out x.wav", "leave out --mute"},
         {"--script /nonexistent/script.txt", "cannot read the input script"},
         {"--script " + dir, "it is a folder"},
         {"--script " + script("letters.txt", "wait abc\n"), "line 1: 'wait' needs a whole number of 1 or more, not 'abc'"},
@@ -185,21 +188,9 @@ TEST(CommandLine, AutoplayWritesItsSoundAsAWaveThatStaysWithinFullScale) {
     EXPECT_EQ(over, 0u);
     EXPECT_GT(peak, 0.1f) << "the games were heard";
 
-    struct Case {
-        const char* args;
-        int status;
-        const char* says;
-    } refused[] = {
-        {"--headless --frames 5 --audio-out /nonexistent/dir/out.wav", 2, "cannot write the sound to /nonexistent/dir/out.wav"},
-        {"--frames 5 --audio-out x.wav", 2, "--audio-out is for headless runs"},
-        {"--headless --mute --frames 5 --audio-out x.wav", 2, "leave out --mute"},
-    };
-    for (const auto& c : refused) {
-        const ExecResult e = Exec(std::string(c.args) + " --data-dir " + dir, dir);
-        EXPECT_EQ(e.status, c.status) << c.args;
-        EXPECT_NE(e.output.find(c.says), std::string::npos) << c.args << " printed: " << e.output;
-    }
-    EXPECT_FALSE(std::filesystem::exists(dir + "/x.wav"));
+    const ExecResult bad = Exec("--headless --frames 5 --data-dir " + dir + " --audio-out " + dir + "/no/out.wav");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.output.find("cannot write the sound to " + dir + "/no/out.wav"), std::string::npos) << bad.output;
     std::filesystem::remove_all(dir);
 }
 

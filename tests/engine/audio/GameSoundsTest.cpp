@@ -30,6 +30,17 @@ std::vector<std::shared_ptr<AudioClip>> Tracks(const GameSounds& g) {
     return all;
 }
 
+// A music source as the game has it, playing `track` from `seconds` on.
+engine::AudioSource& PlayFrom(test::TestWorld& t, std::shared_ptr<AudioClip> track, float seconds) {
+    auto& s = t.world.CreateObject("music").AddComponent<engine::AudioSource>();
+    s.SetPlayOnAwake(false);
+    s.SetOutputGroup("Music");
+    s.SetClip(std::move(track));
+    s.SetTime(seconds);
+    s.Play();
+    return s;
+}
+
 float Db(float gain) { return 20.0f * std::log10(std::max(gain, 1e-9f)); }
 
 // A click is a jump from silence: the clip must start and end on (almost) nothing and
@@ -137,11 +148,7 @@ TEST(GameSoundsTest, MusicTrackPlaysThroughTheLoopbackDevice) {
     engine::AudioListener::SetVolume(1.0f);
     test::TestWorld t;
     auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
-    auto& s = t.world.CreateObject("music").AddComponent<engine::AudioSource>();
-    s.SetPlayOnAwake(false);
-    s.SetClip(GameSounds::Get().gameTracks[0]);  // 16-bit samples, made in the background
-    s.SetTime(20.0f);
-    s.Play();
+    auto& s = PlayFrom(t, GameSounds::Get().gameTracks[0], 20.0f);  // 16-bit samples, made in the background
     t.Frames(30);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_NEAR(s.time(), 20.5f, 1e-3);
@@ -157,12 +164,7 @@ TEST(GameSoundsTest, BusyVolleyOverTheMusicNeverLeavesFullScale) {
     test::TestWorld t;
     auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
     const GameSounds& sounds = GameSounds::Get();
-    auto& music = t.world.CreateObject("music").AddComponent<engine::AudioSource>();
-    music.SetPlayOnAwake(false);
-    music.SetOutputGroup("Music");
-    music.SetClip(sounds.gameTracks[0]);
-    music.SetTime(20.0f);
-    music.Play();
+    PlayFrom(t, sounds.gameTracks[0], 20.0f);
     auto& field = t.world.CreateObject("field").AddComponent<engine::AudioSource>();
     field.SetOutputGroup("Effects");
     auto& fortress = t.world.CreateObject("fortress").AddComponent<engine::AudioSource>();
