@@ -3,6 +3,7 @@
 #include "content/AdsContent.h"
 #include "content/AudioContent.h"
 #include "content/MenuLayout.h"
+#include "content/PromotionContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
 #include "content/ServicesContent.h"
@@ -213,6 +214,7 @@ void BuildMainMenu(World& world) {
     // The features that fill the areas, one line each (their own content files).
     AddMenuServices(world, areas);
     AddMenuAds(world, areas);
+    AddMenuPromotion(world, areas);
 
     // Last, so it draws over everything.
     AddUpdateNoticePanel(world, canvas);

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -65,6 +66,25 @@ std::string CapText(std::size_t cap) { return "the body is larger than the cap o
 
 HttpResponse Failure(const std::string& name, const std::string& why, long status = 0) {
     return HttpResponse{false, status, name + ": " + why, {}, nullptr};
+}
+
+// Names under the reserved top-level domain "invalid" never resolve anywhere: refused
+// without asking a name server (the default feed address is one).
+bool ReservedInvalidHost(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return false;
+    bool invalid = false;
+    char* host = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK && host) {
+        std::string h(host);
+        for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!h.empty() && h.back() == '.') h.pop_back();
+        invalid = h == "invalid" || (h.size() > 8 && h.compare(h.size() - 8, 8, ".invalid") == 0);
+    }
+    curl_free(host);
+    curl_url_cleanup(u);
+    return invalid;
 }
 
 } // namespace
@@ -224,6 +244,10 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
     }
     if (target.kind == engine::HttpTarget::Kind::Content) {
         m.Post(Job{index, gen, get.body, target.where, {}, m.contentRoot / target.where, 0});
+        return;
+    }
+    if (ReservedInvalidHost(target.where)) {
+        m.refused.push_back({index, gen, Failure(target.where, "the host name is reserved and never resolves")});
         return;
     }
     auto t = std::make_unique<Transfer>();

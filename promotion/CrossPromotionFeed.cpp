@@ -94,7 +94,7 @@ engine::Routine CrossPromotionFeed::Load(std::shared_ptr<engine::HttpClient> htt
         out->text = std::move(download->text);
         out->base = url;
     } else {
-        Log::Error(download->error);
+        Log::Info(download->error);
         out->downloadError = download->error;
         if (!shippedFile.empty()) {
             out->text = ReadShipped(shippedFile);

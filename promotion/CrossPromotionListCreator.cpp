@@ -42,7 +42,8 @@ engine::Routine CrossPromotionListCreator::LoadXMLFromWebEnum() {
     const std::string url = xmlDownloadURL;
     co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
     if (!download->ok) {
-        Log::Error(download->error);
+        // Expected offline, and the shipped copy takes over: not an error.
+        Log::Info(download->error);
         LoadXMLFromFile();
         SetShown(noConnectionObject, true);
     } else {

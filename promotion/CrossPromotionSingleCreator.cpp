@@ -48,7 +48,8 @@ engine::Routine CrossPromotionSingleCreator::LoadXMLFromWebEnum() {
     const std::string url = xmlDownloadURL;
     co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
     if (!download->ok) {
-        Log::Error(download->error);
+        // Expected offline, and the shipped copy takes over: not an error.
+        Log::Info(download->error);
         LoadXMLFromFile();
     } else {
         xmlLoadedText = std::move(download->text);

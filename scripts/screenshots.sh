@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the reference screenshots, headless, into DIR (default: screenshots/):
 # the test card, the main menu (with and without the update notice), a game in
-# progress, a game over with its score panel, and the escape panel.
+# progress, a game over with its score panel, the escape panel, and the promotion (the
+# single-view card in the menu and the "More games" list, from the shipped feed).
 # Run scripts/play.sh once first (it installs and builds). Stops at the first picture that
 # could not be made.
 set -euo pipefail
@@ -14,6 +15,9 @@ trap 'rm -rf "$data"' EXIT
 cd "$out"
 "$game" --headless --data-dir "$data/card" --scene TestCard --frames 30 --screenshot testcard.png ||
     { echo "screenshots: testcard.png was not made" >&2; exit 1; }
+"$game" --data-dir "$data/promotion" --seed 3 --scene MainMenu --promo-feed promotion/feed.xml \
+    --script "$root/scripts/shots/promotion.txt" 2>/dev/null ||
+    { echo "screenshots: the promotion pictures were not made" >&2; exit 1; }
 for shot in menu game-in-progress game-over escape-panel; do
     scene=Game
     [ "$shot" = menu ] && scene=MainMenu

@@ -144,7 +144,9 @@ TEST(CurlHttpClient, AServerThatNeverTakesTheConnectionHitsTheConnectTimeout) {
 TEST(CurlHttpClient, RefusedAddressesFailInALaterPump) {
     auto http = platform::CurlHttpClient::Create();
     ASSERT_TRUE(http);
-    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "../../etc/passwd", "/etc/passwd"}) {
+    // The last: a reserved name, refused without a lookup (no traffic leaves the machine).
+    for (const char* url : {"file:///etc/passwd", "ftp://127.0.0.1/x", "../../etc/passwd", "/etc/passwd",
+                            "https://promotion.bulwark.invalid/feed.xml"}) {
         const HttpResponse r = Fetch(*http, url, HttpBody::Text);
         EXPECT_FALSE(r.ok) << url;
         EXPECT_FALSE(r.error.empty()) << url;
