@@ -11,6 +11,7 @@
 #include "ads/house/HouseBrenvoAds.h"
 #include "ads/house/HousePelmorAds.h"
 #include "ads/house/PromotedGames.h"
+#include "ads/house/PromotedGamesLoader.h"
 #include "content/MenuLayout.h"
 #include "content/Panels.h"
 #include "content/Theme.h"
@@ -43,6 +44,9 @@ void InstallHouseAds(World& world) {
     auto inventory = std::make_shared<PromotedGames>();
     world.services().pelmorAds = std::make_shared<HousePelmorAds>(world, inventory);
     world.services().brenvoAds = std::make_shared<HouseBrenvoAds>(world, inventory);
+    GameObject& loader = world.CreateObject("PromotedGamesLoader");
+    world.DontDestroyOnLoad(loader);
+    loader.AddComponent<PromotedGamesLoader>().inventory = inventory;
 }
 
 void AddAdsManager(World& world) {

@@ -24,11 +24,11 @@ struct HousePelmorAds::Core {
         overlay = engine::Ref<HouseAdsOverlay>(&o);
         return o;
     }
-    // Picks a game now; the load completes after kLoadSeconds, or fails.
+    // After kLoadSeconds: a game from the inventory, or none (the load failed).
     template <class Done> void Load(std::weak_ptr<void> alive, Done done) {
-        std::shared_ptr<const PromotedGame> game = network->failLoads ? nullptr : inventory->Next();
-        Overlay().After(kLoadSeconds, [alive, game, done]() mutable {
-            if (!alive.expired()) done(game);
+        Overlay().After(kLoadSeconds, [this, alive, done]() mutable {
+            if (alive.expired()) return;
+            done(network->failLoads ? nullptr : inventory->Next());
         });
     }
 };
@@ -69,9 +69,16 @@ public:
     void LoadAd(const PelmorAdRequest& request) override {
         if (destroyed_) return;
         core_->network->lastBannerRequest = request;
-        core_->Load(weak_from_this(), [self = weak_from_this()](std::shared_ptr<const PromotedGame> game) {
+        core_->Load(weak_from_this(), [self = weak_from_this(), request](std::shared_ptr<const PromotedGame> game) {
             auto me = self.lock();
-            if (!me || me->destroyed_ || !game) return;
+            if (!me || me->destroyed_) return;
+            if (!game) {
+                // Like a phone's banner, it tries again by itself until it has something.
+                me->core_->Overlay().After(kBannerRetrySeconds, [self, request] {
+                    if (auto again = self.lock()) again->LoadAd(request);
+                });
+                return;
+            }
             me->Drop();
             me->strip_ = me->core_->Overlay().AddBanner(std::move(game), me->position_);
             me->core_->Overlay().SetBannerVisible(me->strip_, me->visible_);
