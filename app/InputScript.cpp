@@ -1,8 +1,10 @@
 #include "app/InputScript.h"
 
+#include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "engine/ui/UIText.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,7 +42,8 @@ struct Arity {
 constexpr Arity kArity[] = {
     {"wait", 1, "n"}, {"press", 2, "xx"}, {"move", 2, "xx"}, {"release", 0, ""}, {"tap", 2, "xx"},
     {"drag", 5, "xxxxn"}, {"tap-ui", 1, "w"}, {"key", 1, "wn"}, {"wait-scene", 1, "wn"}, {"wait-object", 1, "wn"},
-    {"play-until-gameover", 0, "n"}, {"screenshot", 1, "w"}, {"expect-scene", 1, "w"}, {"quit", 0, ""}};
+    {"play-until-gameover", 0, "n"}, {"screenshot", 1, "w"}, {"expect-scene", 1, "w"},
+    {"expect-object", 1, "w"}, {"expect-no-object", 1, "w"}, {"expect-text", 2, "ww"}, {"quit", 0, ""}};
 
 long Number(const std::string& s, long fallback) {
     try {
@@ -244,6 +247,22 @@ void InputScript::Feed(engine::World& world, engine::Input& input, const Hooks& 
         if (c.op == "expect-scene") {
             if (world.activeSceneName() != c.args[0])
                 Fail(c, "the scene is '" + world.activeSceneName() + "', not '" + c.args[0] + "'");
+            Next();
+            continue;
+        }
+        if (c.op == "expect-object" || c.op == "expect-no-object") {
+            const bool there = world.Find(c.args[0]) != nullptr;
+            if (there != (c.op == "expect-object"))
+                Fail(c, there ? "'" + c.args[0] + "' is there" : "no active object called '" + c.args[0] + "'");
+            Next();
+            continue;
+        }
+        if (c.op == "expect-text") {
+            engine::GameObject* o = world.Find(c.args[0]);
+            auto* label = o ? o->GetComponent<engine::UIText>() : nullptr;
+            if (!label) Fail(c, "no active text called '" + c.args[0] + "'");
+            else if (label->text() != c.args[1])
+                Fail(c, "'" + c.args[0] + "' says '" + label->text() + "', not '" + c.args[1] + "'");
             Next();
             continue;
         }

@@ -13,6 +13,9 @@
 //   play-until-gameover [N]    the autoplayer plays until the game ends
 //   screenshot FILE            write the frame as PNG (the script fails when it cannot)
 //   expect-scene NAME          fail unless NAME is the active scene
+//   expect-object NAME         fail unless an active object called NAME exists
+//   expect-no-object NAME      fail if one does
+//   expect-text NAME TEXT      fail unless the text NAME shows TEXT (one word)
 //   quit                       ask the game to quit the normal way
 // '#' starts a comment.
 #include "engine/Math.h"

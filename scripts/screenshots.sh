@@ -24,4 +24,18 @@ for shot in menu game-in-progress game-over escape-panel; do
     "$game" --data-dir "$data/$shot" --seed 3 --scene "$scene" --script "$root/scripts/shots/$shot.txt" ||
         { echo "screenshots: $shot failed" >&2; exit 1; }
 done
+# The ads, on a set clock: the menu's banner, a full-screen ad at the end of a game, and
+# the bonus-ball offer with its rewarded video (a best of 9000 stored beforehand).
+ads=(--ads --dev --now 2026-12-24T12:00:00+01:00 --seed 3)
+mkdir -p "$data/ads-rewarded"
+sqlite3 "$data/ads-rewarded/preferences.sqlite" \
+    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;
+     PRAGMA application_id = 1115122512; PRAGMA user_version = 1;
+     INSERT INTO prefs VALUES('Highscore', 1, 9000);"
+for shot in ads-menu ads-interstitial ads-rewarded; do
+    scene=Game
+    [ "$shot" = ads-menu ] && scene=MainMenu
+    "$game" "${ads[@]}" --data-dir "$data/$shot" --scene "$scene" --script "$root/scripts/shots/$shot.txt" ||
+        { echo "screenshots: $shot failed" >&2; exit 1; }
+done
 ls "$out"

@@ -27,7 +27,7 @@ using engine::Vec2;
 
 namespace {
 
-constexpr Color kBackdrop{0.03f, 0.04f, 0.08f, 0.94f};
+constexpr Color kBackdrop{0.03f, 0.04f, 0.08f, 0.97f};
 constexpr Color kCard{0.95f, 0.96f, 0.98f, 1.0f};
 constexpr Color kInk{0.08f, 0.09f, 0.14f, 1.0f};
 constexpr Color kLight{0.95f, 0.96f, 0.98f, 1.0f};

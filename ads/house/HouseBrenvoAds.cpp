@@ -12,10 +12,10 @@ HouseBrenvoAds::HouseBrenvoAds(engine::World& world, std::shared_ptr<PromotedGam
 void HouseBrenvoAds::Load(const std::string& name) const {
     Placement& p = placements_[name];
     p.loading = true;
-    std::shared_ptr<const PromotedGame> game = failLoads ? nullptr : inventory_->Next();
     std::weak_ptr<int> alive = alive_;
-    HouseAdsOverlay::In(world_).After(kLoadSeconds, [this, alive, name, game] {
+    HouseAdsOverlay::In(world_).After(kLoadSeconds, [this, alive, name] {
         if (alive.expired()) return;
+        std::shared_ptr<const PromotedGame> game = failLoads ? nullptr : inventory_->Next();
         Placement& p = placements_[name];
         p.loading = false;
         p.game = game;
