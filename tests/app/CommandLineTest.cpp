@@ -1,4 +1,5 @@
 // Runs the real executable the way a player or a script would.
+#include "engine/PreferenceStore.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -318,5 +319,50 @@ TEST(CommandLine, MenuScreenshotScriptCatchesTheUpdateNoticeOpen) {
     ASSERT_FALSE(withNotice.empty());
     ASSERT_FALSE(without.empty());
     EXPECT_TRUE(withNotice != without) << "menu-notice.png shows no notice";
+    std::filesystem::remove_all(dir);
+}
+
+// The ads end to end, headless with --ads: a game over brings the full-screen ad when
+// one is due and not when the rate prompt takes the moment; a rewarded video watched to
+// its end stores the ball bonus, and the next game starts with it.
+TEST(CommandLine, AdsEndToEndInterstitialAtGameOverAndTheRewardedBallBonus) {
+    const std::string dir = TempDir("ads");
+    const std::string ads = "--ads --dev --now 2026-12-24T12:00:00+01:00 --seed 3 --scene Game ";
+    const std::string shots = std::string(BULWARK_SOURCE_DIR) + "/scripts/shots/";
+    const auto script = [&](const std::string& name, const std::string& text) {
+        const std::string file = dir + "/" + name + ".txt";
+        std::ofstream(file) << text;
+        return file;
+    };
+    const auto seed = [&](const std::string& data, const char* key, int value) {
+        std::filesystem::create_directories(data);
+        bulwark::engine::PreferenceStore store;
+        ASSERT_TRUE(store.Open(data + "/preferences.sqlite"));
+        store.SetInt(key, value);
+        store.Close();
+    };
+
+    ExecResult r = Exec(ads + "--data-dir " + dir + "/due --script " + shots + "ads-interstitial.txt", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    seed(dir + "/rated", "AppWasRated", 1);
+    r = Exec(ads + "--data-dir " + dir + "/rated --script " +
+                 script("rated", "wait-scene Game\nplay-until-gameover\nwait 60\nexpect-no-object HouseAdPanel\n"),
+             dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+
+    seed(dir + "/reward", "Highscore", 9000);
+    r = Exec(ads + "--data-dir " + dir + "/reward --script " + shots + "ads-rewarded.txt", dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    {
+        bulwark::engine::PreferenceStore store;
+        ASSERT_TRUE(store.Open(dir + "/reward/preferences.sqlite"));
+        EXPECT_EQ(store.GetInt("BallBonus"), 1);
+        store.Close();
+    }
+    r = Exec(ads + "--data-dir " + dir + "/reward --script " +
+                 script("next", "wait-scene Game\nwait 10\nexpect-text BallsText x8\nexpect-no-object HouseVideoPanel\n"),
+             dir);
+    EXPECT_EQ(r.status, 0) << r.output;
     std::filesystem::remove_all(dir);
 }
