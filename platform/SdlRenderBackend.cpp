@@ -40,6 +40,22 @@ SDL_Rect PixelRect(RectF r) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Whether an OpenGL renderer draws through a software rasteriser (Mesa's llvmpipe,
+// softpipe or swrast); gl is set to the driver's name. Other renderers read as false.
+bool RasterisesOnTheProcessor(SDL_Renderer* renderer, std::string& gl) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return false;
+    gl = reinterpret_cast<const char*>(name);
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (gl.find(soft) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<SdlRenderBackend> SdlRenderBackend::CreateHeadless(IVec2 size, const SdlRenderOptions& options) {
@@ -71,6 +87,19 @@ std::unique_ptr<SdlRenderBackend> SdlRenderBackend::CreateForWindow(SDL_Window* 
     }
     SDL_Renderer* renderer =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    // OpenGL rasterised on the processor (a virtual display, a machine without a GPU
+    // driver) costs several times what SDL's own software renderer does for our frames,
+    // and it runs a pool of threads besides; the software renderer then draws instead,
+    // into the window's own framebuffer. A driver the user picked is left alone.
+    std::string gl;
+    if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && RasterisesOnTheProcessor(renderer, gl)) {
+        SDL_DestroyRenderer(renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer) Log::Info("Render: OpenGL here is " + gl + ", rasterised on the processor; using the software renderer");
+        else renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                                           SDL_RENDERER_TARGETTEXTURE);
+    }
     if (!renderer) {
         Log::Warning(std::string("Render: no accelerated renderer (") + SDL_GetError() + "); using software");
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);

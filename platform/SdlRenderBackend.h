@@ -3,7 +3,8 @@
 // - CreateHeadless(size): SDL's software renderer drawing into an off-screen surface.
 //   Needs no video driver and no SDL_Init; used by tests, benchmarks and headless runs.
 // - CreateForWindow(window): an accelerated, vsynced renderer on an SDL window (falls
-//   back to the software renderer). Frames are drawn into a target texture that is
+//   back to the software renderer, and prefers it where OpenGL itself is rasterised on
+//   the processor, as on a virtual display). Frames are drawn into a target texture that is
 //   copied to the window on EndFrame(), so the finished frame stays readable for
 //   Capture() after presenting. Size() follows the window's drawable size.
 // Discs, rings and rounded rects are drawn from coverage stamps (ShapeStamps) at whole-
