@@ -16,7 +16,7 @@ using engine::PelmorAdRequest;
 struct HousePelmorAds::Core {
     engine::World* world;
     std::shared_ptr<PromotedGames> inventory;
-    HousePelmorAds* network;
+    HousePelmorAds* network;  // none once the network is gone: loads fail
     engine::Ref<HouseAdsOverlay> overlay;
     HouseAdsOverlay& Overlay() {
         if (HouseAdsOverlay* o = overlay.Get()) return *o;
@@ -27,8 +27,8 @@ struct HousePelmorAds::Core {
     // After kLoadSeconds: a game from the inventory, or none (the load failed).
     template <class Done> void Load(std::weak_ptr<void> alive, Done done) {
         Overlay().After(kLoadSeconds, [this, alive, done]() mutable {
-            if (alive.expired()) return;
-            done(network->failLoads ? nullptr : inventory->Next());
+            if (alive.expired()) return;  // the ad is gone, and with it maybe this core
+            done(!network || network->failLoads ? nullptr : inventory->Next());
         });
     }
 };
@@ -39,7 +39,7 @@ public:
     explicit Interstitial(std::shared_ptr<Core> core) : core_(std::move(core)) {}
     bool IsLoaded() const override { return game_ != nullptr && !loading_; }
     void LoadAd(const PelmorAdRequest& request) override {
-        core_->network->lastInterstitialRequest = request;
+        if (core_->network) core_->network->lastInterstitialRequest = request;
         game_.reset();
         loading_ = true;
         const std::uint64_t load = ++loads_;
@@ -68,7 +68,7 @@ public:
     ~Banner() override { Destroy(); }
     void LoadAd(const PelmorAdRequest& request) override {
         if (destroyed_) return;
-        core_->network->lastBannerRequest = request;
+        if (core_->network) core_->network->lastBannerRequest = request;
         core_->Load(weak_from_this(), [self = weak_from_this(), request](std::shared_ptr<const PromotedGame> game) {
             auto me = self.lock();
             if (!me || me->destroyed_) return;
@@ -146,7 +146,7 @@ HousePelmorAds::HousePelmorAds(engine::World& world, std::shared_ptr<PromotedGam
     : core_(std::make_shared<Core>(Core{&world, std::move(inventory), this, {}})),
       rewarded_(std::make_unique<Rewarded>(core_)) {}
 
-HousePelmorAds::~HousePelmorAds() = default;
+HousePelmorAds::~HousePelmorAds() { core_->network = nullptr; }
 
 std::shared_ptr<engine::PelmorInterstitial> HousePelmorAds::CreateInterstitial(std::string_view) {
     return std::make_shared<Interstitial>(core_);
