@@ -4,6 +4,7 @@
 #include "content/AimGuide.h"
 #include "content/AudioContent.h"
 #include "content/BallTrail.h"
+#include "content/BehavioursContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
 #include "content/ScreenShake.h"
@@ -450,6 +451,7 @@ void BuildGameScene(World& world) {
     AddHud(world);
     AddGamePanels(world);
     AddGameAds(world);
+    AddGameBehaviours(world);  // the ball count swells as it grows, points float up from broken blocks
 }
 
 } // namespace bulwark::content

@@ -2,6 +2,7 @@
 
 #include "content/AdsContent.h"
 #include "content/AudioContent.h"
+#include "content/BehavioursContent.h"
 #include "content/MenuLayout.h"
 #include "content/PromotionContent.h"
 #include "content/Palette.h"
@@ -166,6 +167,7 @@ void BuildMainMenu(World& world) {
     auto& background = AddFullScreen(world, "MenuBackground", canvas).gameObject().AddComponent<engine::UIImage>();
     background.color = palette::kBackground;
     background.raycastTarget = false;
+    areas.background = &background;
     areas.decorations = &AddFullScreen(world, "MenuDecorations", canvas).gameObject();
     AddBackdropBlocks(world, *areas.decorations);
 
@@ -215,6 +217,7 @@ void BuildMainMenu(World& world) {
     AddMenuServices(world, areas);
     AddMenuAds(world, areas);
     AddMenuPromotion(world, areas);
+    AddMenuBehaviours(world, areas);  // moving decorations, holiday snow, feedback and data reset
 
     // Last, so it draws over everything.
     AddUpdateNoticePanel(world, canvas);

@@ -32,6 +32,7 @@
 namespace bulwark::engine {
 class GameObject;
 class RectTransform;
+class UIImage;
 class World;
 } // namespace bulwark::engine
 
@@ -109,6 +110,7 @@ struct MenuAreas {
     engine::RectTransform* feedback = nullptr;   // on the settings card
     engine::RectTransform* resetData = nullptr;  // on the settings card
     engine::GameObject* decorations = nullptr;   // full-screen, behind the menu
+    engine::UIImage* background = nullptr;       // the opaque backdrop under everything
     engine::GameObject* panels = nullptr;        // full-screen, over the menu
 };
 
