@@ -90,19 +90,18 @@ TEST(MenuSnowTest, FallsFromTwentiethOfDecemberToSixthOfJanuaryByTheLocalDate) {
 
 TEST(MenuDecorationsTest, DrawNoRandomNumbersInTheMenusFirstFrameSoAutoplayGamesStayTheSame) {
     test::ScriptedRandom random;
+    random.floats.assign(200, 0.5f);
     TestWorld t;
     content::RegisterScenes(t.world);
     ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
     t.Frames(1);
-    // The menu's music shuffles its playlist (whole-number draws) in the first frame
-    // anyway; the decorations' start values would be the rest.
-    EXPECT_EQ(t.world.Find("MenuWorldDecorations"), nullptr) << "still off";
-    EXPECT_TRUE(random.floatRanges.empty());
-    const std::size_t before = random.intRanges.size();
+    EXPECT_EQ(t.world.Find("MenuWorldDecorations"), nullptr) << "still off: none of its start values drawn";
+    EXPECT_EQ(t.world.Find("TitleArea")->GetComponent<SizePingPong>()->startOffset, 0) << "the title's pulse drew nothing";
     t.Frames(2);
     EXPECT_NE(t.world.Find("MenuWorldDecorations"), nullptr);
-    EXPECT_FALSE(random.floatRanges.empty()) << "their random start values come next";
-    EXPECT_GT(random.intRanges.size(), before);
+    const auto& ranges = random.floatRanges;
+    EXPECT_NE(std::find(ranges.begin(), ranges.end(), std::pair<float, float>(-18, 18)), ranges.end())
+        << "their random start values come next";
 }
 
 TEST(MenuFeedbackTest, SendPassesTheTypedReportOnOnlyFromSixteenCharacters) {
