@@ -17,6 +17,7 @@
 // them and end with it.) Relative picture addresses in the shipped feed are read from
 // the content folder, so all of this works offline as it does online.
 #include "engine/Routine.h"
+#include "promotion/CrossPromotionFeedReader.h"
 #include "promotion/CrossPromotionItemContent.h"
 #include "promotion/CrossPromotionXMLItem.h"
 
@@ -42,13 +43,8 @@ public:
     static void SetFeedURLOverride(std::string url);
     static std::string FeedURL();
 
-    struct Reading {
-        std::vector<CrossPromotionXMLItem> entries;  // document order; those before a fault
-        bool ok = true;
-        std::string error;  // !ok: the reader's description (and offset), for the log
-    };
-    // The entries of "//zorvane/game": the first six child nodes of each, by position.
-    static Reading Read(std::string_view text);
+    using Reading = CrossPromotionFeedReader::Reading;
+    static Reading Read(std::string_view text) { return CrossPromotionFeedReader::Read(text); }
 
     // The feed in use after Load.
     struct Text {

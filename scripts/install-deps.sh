@@ -6,6 +6,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
   libbox2d-dev libglm-dev libopenal-dev libasound2-dev libcurl4-openssl-dev libpugixml-dev libsqlite3-dev sqlite3
   libgtest-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
+  clang-14 libfuzzer-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -56,6 +56,9 @@ public:
                                                  return true;
                                              });
         });
+        // One request a connection: a client that keeps its connection open must not hold
+        // the server's stop up for the keep-alive wait.
+        server_.set_keep_alive_max_count(1);
         // Bound means listening: requests queue until the thread accepts them.
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
