@@ -151,3 +151,13 @@ TEST(CrossPromotionListCreator, WithoutAShippedCopyAFailedFeedLeavesNothingToRea
     EXPECT_EQ(v.ImageRequests(), 0);
     EXPECT_TRUE(log.Contains("XML error"));
 }
+
+TEST(CrossPromotionListCreator, DuplicatesAndEmptyIdentifiersMakeNoItems) {
+    ListView v;
+    v.ServeFeed({{"com.a", "1"}, {"com.a", "1"}, {"com.a", "2"}, {"", "3"}});
+    v.Frames(5);
+    v.list->AllowDownload();
+    v.RunFor(2.5f);
+    EXPECT_EQ(v.Items(), 2u);
+    EXPECT_TRUE(v.list->allContentHasBeenDownloaded());
+}

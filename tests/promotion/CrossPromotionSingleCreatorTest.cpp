@@ -115,3 +115,18 @@ TEST(CrossPromotionSingleCreator, FailedAppsAreForgottenUntilTheFeedIsReadAgain)
     v.RunFor(16);
     EXPECT_GT(v.ImageRequests(), before) << "both lists empty: the feed is read again and the cycle starts over";
 }
+
+TEST(CrossPromotionViews, BothViewsFileEntriesByBothIdentifiers) {
+    const std::string own(engine::PlatformInfo::PackageIdentifier());
+    // Kept: a.1, a.2 (another second identifier) and this game's id with a trailing blank.
+    const std::vector<FeedApp> apps = {{"com.a", "1"}, {"com.a", "1"}, {"com.a", "2"}, {"", "3"}, {own + " ", "4"}};
+    SingleView v;
+    v.single->maxAppCount = 10;
+    v.ServeFeed(apps);
+    v.RunFor(3);
+    ASSERT_EQ(v.single->allXMLItems.size(), 3u);
+    EXPECT_EQ(v.single->gameContentItems.size(), 3u);
+    std::set<std::string> keys;
+    for (const auto& e : v.single->allXMLItems) keys.insert(e.appIdentifierForPlayStore + "/" + e.appStoreID);
+    EXPECT_EQ(keys, (std::set<std::string>{"com.a/1", "com.a/2", own + " /4"}));
+}
