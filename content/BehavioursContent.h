@@ -12,9 +12,8 @@
 #include "behaviours/LocalDate.h"
 
 namespace bulwark::engine {
-class GameObject;
 class World;
-} // namespace bulwark::engine
+}
 
 namespace bulwark::content {
 
