@@ -312,7 +312,7 @@ engine::Prefab ScorePopupPrefab(int points) {
     return {"ScorePopup", [points](GameObject& o) {
                 auto& label = o.AddComponent<engine::TextLabel>();
                 label.SetText("+" + std::to_string(points));
-                label.size = 0.42f;
+                label.size = 0.5f;
                 label.bold = true;
                 label.color = pal::kAccent;
                 label.orderInLayer = 40;  // over the blocks and the effects
