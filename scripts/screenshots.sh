@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the reference screenshots, headless, into DIR (default: screenshots/):
 # the test card, the main menu (with and without the update notice), a game in
-# progress, a game over with its score panel, the escape panel, and the promotion (the
-# single-view card in the menu and the "More games" list, from the shipped feed).
+# progress, a game over with its score panel, the escape panel, the promotion (the
+# single-view card in the menu and the "More games" list, from the shipped feed), the
+# menu in and out of the snow season, and the settings card's feedback and reset panels.
 # Run scripts/play.sh once first (it installs and builds). Stops at the first picture that
 # could not be made.
 set -euo pipefail
@@ -24,6 +25,15 @@ for shot in menu game-in-progress game-over escape-panel; do
     "$game" --data-dir "$data/$shot" --seed 3 --scene "$scene" --script "$root/scripts/shots/$shot.txt" ||
         { echo "screenshots: $shot failed" >&2; exit 1; }
 done
+# The menu's holiday snow on a day of its season and on one outside it; the settings
+# card with its feedback panel and reset confirmation.
+for day in 2026-12-24 2026-07-15; do
+    "$game" --headless --dev --now "${day}T12:00:00+01:00" --data-dir "$data/menu-$day" --seed 3 \
+        --scene MainMenu --frames 90 --screenshot "menu-$day.png" ||
+        { echo "screenshots: menu-$day.png was not made" >&2; exit 1; }
+done
+"$game" --data-dir "$data/settings" --seed 3 --scene MainMenu --script "$root/scripts/shots/settings.txt" ||
+    { echo "screenshots: the settings pictures were not made" >&2; exit 1; }
 # The ads, on a set clock: the menu's banner, a full-screen ad at the end of a game, and
 # the bonus-ball offer with its rewarded video (a best of 9000 stored beforehand).
 ads=(--ads --dev --now 2026-12-24T12:00:00+01:00 --seed 3)
