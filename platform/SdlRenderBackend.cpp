@@ -216,7 +216,9 @@ void SdlRenderBackend::BeginFrame(Color clear) {
     if (frame_ % 60 == 0) EvictIdleImages();
     if (window_) {
         SDL_SetRenderTarget(renderer_, nullptr);
-        if (EnsureFrameTarget()) SDL_SetRenderTarget(renderer_, frameTarget_);
+        // The software renderer's window surface keeps the finished frame after presenting;
+        // only a GPU's back buffer needs the detour through a target texture.
+        if (!software_ && EnsureFrameTarget()) SDL_SetRenderTarget(renderer_, frameTarget_);
     }
     if (!clips_.empty()) {
         if (!warnedClip_) Log::Warning("Render: a PushClip had no PopClip before the frame ended");
