@@ -87,8 +87,13 @@ std::int64_t SerialDate::UtcTicks(engine::Clock::TimePoint utc) {
 }
 
 engine::Clock::TimePoint SerialDate::ToTimePoint(std::int64_t utcTicks) {
-    return engine::Clock::TimePoint(std::chrono::duration_cast<engine::Clock::TimePoint::duration>(
-        std::chrono::nanoseconds((utcTicks - kUnixEpochTicks) * 100)));
+    // The clock counts nanoseconds in 64 bits (about 1677 to 2262): dates beyond that
+    // stand at its ends rather than wrapping.
+    using Duration = engine::Clock::TimePoint::duration;
+    constexpr std::int64_t kNsPerTick = 100;
+    const std::int64_t limit = std::chrono::duration_cast<std::chrono::nanoseconds>(Duration::max()).count() / kNsPerTick;
+    const std::int64_t rel = std::clamp<std::int64_t>(utcTicks - kUnixEpochTicks, -limit, limit);
+    return engine::Clock::TimePoint(std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(rel * kNsPerTick)));
 }
 
 std::int64_t SerialDate::LocalNow(const engine::Clock& clock) {
