@@ -2,12 +2,14 @@
 // frame through the desktop HTTP client (read from a content folder, the same path a
 // download's bytes take to the decoder), and the frame that first draws them.
 //
-// - SixPicturesCompleting: the worst Pump() of the frames while the six are decoded and
-//   handed over (manual time: that worst frame); "all_in_ms" is how long they took.
+// - SixPicturesArriving: six decoded pictures waiting at once; the worst frame (Pump and a
+//   headless 540x960 frame drawing every picture handed over so far, new ones uploaded)
+//   until all six are shown (manual time: that worst frame). The client hands over about
+//   two such pictures a frame, so "frames" is about 3.
 // - DecodeOnMainThread: one such PNG decoded where the frame runs, the reason the
 //   client decodes on a worker instead.
-// - FirstDrawOfSixPictures: the frame that draws the six new pictures small (their
-//   texture uploads), headless 540x960.
+// - FirstDrawOfSixPictures: one frame drawing all six new pictures (six uploads): what a
+//   frame would cost if the six were handed over together.
 #include "engine/Image.h"
 #include "platform/CurlHttpClient.h"
 #include "platform/SdlRenderBackend.h"
@@ -69,34 +71,44 @@ const Pictures& Shared() {
     return p;
 }
 
-void SixPicturesCompleting(benchmark::State& state) {
+void SixPicturesArriving(benchmark::State& state) {
     const Pictures& pics = Shared();
     bulwark::platform::CurlHttpOptions options;
     options.contentDir = pics.root;
     auto http = bulwark::platform::CurlHttpClient::Create(options);
-    double allInMs = 0;
+    auto backend = bulwark::platform::SdlRenderBackend::CreateHeadless({540, 960});
+    double frames = 0, firstPumpPictures = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
         std::vector<HttpRequest> requests;
         for (const std::string& name : pics.names) requests.push_back(http->Get({name, "promotion/feed.xml", HttpBody::Image}));
+        // Long enough for the worker to have decoded all six: they are all waiting at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        std::vector<const Image*> shown;
         double worst = 0;
-        for (;;) {
+        for (int frame = 0; shown.size() < requests.size() && frame < 10000; ++frame) {
             const auto t0 = Clock::now();
             http->Pump();
+            shown.clear();
+            for (const HttpRequest& r : requests)
+                if (r.Done() && r.Response().image) shown.push_back(r.Response().image.get());
+            backend->BeginFrame({0, 0, 0, 1});
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                backend->DrawImage(*shown[i], {20.0f + 85 * i, 300, 80, 142}, {1, 1, 1, 1});
+            backend->EndFrame();
             worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
-            bool done = true;
-            for (const HttpRequest& r : requests) done &= r.Done();
-            if (done) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(500));  // the rest of a frame
+            if (frame == 0) firstPumpPictures += static_cast<double>(shown.size());
+            frames += 1;
+            if (shown.size() < requests.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        allInMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         for (const HttpRequest& r : requests)
             if (!r.Response().ok) state.SkipWithError(r.Response().error.c_str());
         state.SetIterationTime(worst);
     }
-    state.counters["all_in_ms"] = benchmark::Counter(allInMs / static_cast<double>(state.iterations()));
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["frames"] = benchmark::Counter(frames / n);
+    state.counters["first_frame_pictures"] = benchmark::Counter(firstPumpPictures / n);
 }
-BENCHMARK(SixPicturesCompleting)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(SixPicturesArriving)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void DecodeOnMainThread(benchmark::State& state) {
     const std::vector<std::uint8_t> bytes = Shared().Bytes(0);

@@ -326,7 +326,21 @@ void CurlHttpClient::Pump() {
         if (m.results.empty()) return;
         m.taken.swap(m.results);
     }
-    for (Result& r : m.taken) Complete(r.index, r.gen, std::move(r.response));
+    std::size_t spent = 0, handed = 0, i = 0;
+    for (; i < m.taken.size(); ++i) {
+        const auto& image = m.taken[i].response.image;
+        const std::size_t pixels = image ? static_cast<std::size_t>(image->Width()) * image->Height() : 0;
+        if (handed > 0 && pixels > 0 && spent + pixels > m.options.picturePixelsPerPump) break;
+        spent += pixels;
+        handed += pixels > 0;
+        Complete(m.taken[i].index, m.taken[i].gen, std::move(m.taken[i].response));
+    }
+    if (i < m.taken.size()) {
+        // Over this frame's budget: first in line for the next one.
+        std::lock_guard lock(m.mutex);
+        m.results.insert(m.results.begin(), std::make_move_iterator(m.taken.begin() + static_cast<std::ptrdiff_t>(i)),
+                         std::make_move_iterator(m.taken.end()));
+    }
     m.taken.clear();
 }
 

@@ -7,6 +7,10 @@
 // milliseconds), so pictures are decoded, and content-folder files read, by one worker
 // thread of this client; its results are collected in the next Pump(). The worker
 // touches nothing but the bytes it was given and its own queues.
+//
+// A new picture costs its first frame a texture upload (a 1080x1920 screenshot is 8 MB
+// of pixels), so Pump() hands over at most picturePixelsPerPump pixels of pictures a
+// frame (always at least one picture); the rest follow in the next frames.
 #include "engine/services/HttpClient.h"
 
 #include <filesystem>
@@ -22,6 +26,7 @@ struct CurlHttpOptions {
     int maxRedirects = engine::HttpLimits::kMaxRedirects;
     int maxImageSide = engine::HttpLimits::kMaxImageSide;
     std::filesystem::path contentDir;  // empty: engine::Paths::ContentDir()
+    std::size_t picturePixelsPerPump = std::size_t{4} << 20;  // about two 1080x1920 screenshots
 };
 
 class CurlHttpClient final : public engine::HttpClient {

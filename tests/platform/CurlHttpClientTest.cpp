@@ -194,3 +194,34 @@ TEST(CurlHttpClient, CancelledRequestsNeverComplete) {
     const HttpResponse after = Fetch(*http, server.Url("/icon.png"), HttpBody::Image);
     EXPECT_TRUE(after.ok) << "the client goes on after cancels: " << after.error;
 }
+
+TEST(CurlHttpClient, PicturesAreHandedOverWithinAPixelBudgetAFrame) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("bulwark-budget-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "a.png", std::ios::binary) << PngBytes(10, 10);
+    std::ofstream(root / "t.txt") << "text";
+    platform::CurlHttpOptions o;
+    o.contentDir = root;
+    o.picturePixelsPerPump = 150;  // one 10 x 10 picture a frame
+    auto http = platform::CurlHttpClient::Create(o);
+    ASSERT_TRUE(http);
+    std::vector<engine::HttpRequest> pics;
+    for (int i = 0; i < 4; ++i) pics.push_back(http->Get({"a.png", "", HttpBody::Image}));
+    engine::HttpRequest text = http->Get({"t.txt", "", HttpBody::Text});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker has all five done
+    std::size_t done = 0;
+    for (int pump = 0; pump < 2000 && done < pics.size(); ++pump) {
+        http->Pump();
+        std::size_t now = 0;
+        for (const auto& p : pics) now += p.Done();
+        EXPECT_LE(now, done + 1) << "at most one picture a frame";
+        done = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(done, pics.size());
+    EXPECT_TRUE(text.Done());
+    for (const auto& p : pics) EXPECT_TRUE(p.Response().ok) << p.Response().error;
+    fs::remove_all(root);
+}
