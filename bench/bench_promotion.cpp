@@ -4,7 +4,8 @@
 //
 // - SixPicturesArriving: six decoded pictures waiting at once; the worst frame (Pump and a
 //   headless 540x960 frame drawing every picture handed over so far, new ones uploaded)
-//   until all six are shown (manual time: that worst frame). The client hands over about
+//   until all six are shown (manual time: that worst frame, in the main thread's CPU
+//   time; worst_wall_ms beside it). The client hands over about
 //   two such pictures a frame, so "frames" is about 3.
 // - DecodeOnMainThread: one such PNG decoded where the frame runs, the reason the
 //   client decodes on a worker instead.
@@ -17,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -31,6 +33,14 @@ using bulwark::engine::HttpBody;
 using bulwark::engine::HttpRequest;
 using bulwark::engine::Image;
 using Clock = std::chrono::steady_clock;
+
+// This thread's CPU time: on a shared machine a frame's wall time also counts the
+// moments the thread was not running at all.
+double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // A screenshot-like picture: gradients, bands and a little grain, so it compresses like one.
 Image Screenshot(int seed) {
@@ -77,7 +87,9 @@ void SixPicturesArriving(benchmark::State& state) {
     options.contentDir = pics.root;
     auto http = bulwark::platform::CurlHttpClient::Create(options);
     auto backend = bulwark::platform::SdlRenderBackend::CreateHeadless({540, 960});
-    double frames = 0, firstPumpPictures = 0;
+    backend->BeginFrame({0, 0, 0, 1});  // the backend's own first-frame set-up is not ours
+    backend->EndFrame();
+    double frames = 0, firstPumpPictures = 0, worstWall = 0;
     for (auto _ : state) {
         std::vector<HttpRequest> requests;
         for (const std::string& name : pics.names) requests.push_back(http->Get({name, "promotion/feed.xml", HttpBody::Image}));
@@ -87,6 +99,7 @@ void SixPicturesArriving(benchmark::State& state) {
         double worst = 0;
         for (int frame = 0; shown.size() < requests.size() && frame < 10000; ++frame) {
             const auto t0 = Clock::now();
+            const double c0 = ThreadSeconds();
             http->Pump();
             shown.clear();
             for (const HttpRequest& r : requests)
@@ -95,7 +108,8 @@ void SixPicturesArriving(benchmark::State& state) {
             for (std::size_t i = 0; i < shown.size(); ++i)
                 backend->DrawImage(*shown[i], {20.0f + 85 * i, 300, 80, 142}, {1, 1, 1, 1});
             backend->EndFrame();
-            worst = std::max(worst, std::chrono::duration<double>(Clock::now() - t0).count());
+            worst = std::max(worst, ThreadSeconds() - c0);
+            worstWall = std::max(worstWall, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             if (frame == 0) firstPumpPictures += static_cast<double>(shown.size());
             frames += 1;
             if (shown.size() < requests.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -107,6 +121,7 @@ void SixPicturesArriving(benchmark::State& state) {
     const auto n = static_cast<double>(state.iterations());
     state.counters["frames"] = benchmark::Counter(frames / n);
     state.counters["first_frame_pictures"] = benchmark::Counter(firstPumpPictures / n);
+    state.counters["worst_wall_ms"] = benchmark::Counter(worstWall);
 }
 BENCHMARK(SixPicturesArriving)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
