@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/Log.h"
+#include "engine/services/GameService.h"
 #include "engine/services/HttpClient.h"
 
 #include <algorithm>
@@ -302,6 +303,8 @@ void World::Frame(float realSeconds) {
     routines_.BeginFrame(time_.frameCount());
     // Finished downloads complete here, so the routines waiting on them resume this frame.
     if (services_.http) services_.http->Pump();
+    // Finished sign-ins answer here, before anything of this frame reads the state.
+    if (services_.gameService) services_.gameService->Pump();
     for (auto& s : systems_) s->BeginFrame(*this);
 
     phase_ = Phase::Physics;

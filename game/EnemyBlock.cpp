@@ -39,8 +39,12 @@ void EnemyBlock::UpdateHealth() {
     if (IsMarkedForDestroy() || gameObject().IsMarkedForDestroy()) return;  // already gone: score once
     if (deathParticles) world().Instantiate(deathParticles, transform().position());
     if (ScoreManager* score = ScoreManager::Instance.Get()) score->IncreaseScore(maxHealth);
-    if (FieldManager* field = FieldManager::Instance.Get()) field->RemoveBrick(gameObject());
-    else world().Destroy(gameObject());
+    if (FieldManager* field = FieldManager::Instance.Get()) {
+        field->blockDestroyed.Emit(maxHealth);
+        field->RemoveBrick(gameObject());
+    } else {
+        world().Destroy(gameObject());
+    }
 }
 
 void EnemyBlock::UpdateDangerColor() {

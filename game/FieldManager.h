@@ -17,6 +17,7 @@
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/Routine.h"
+#include "engine/Signal.h"
 #include "game/FieldPosition.h"
 
 #include <cstdint>
@@ -57,6 +58,9 @@ public:
     std::int32_t maxNewBonusBallPrefabsInWave = 1;
     std::vector<engine::Color> dangerColors;                  // strongest first
     std::vector<std::shared_ptr<engine::AudioClip>> blockHitClips;  // strongest first
+
+    // A block was destroyed by hits (its starting health), after it scored.
+    engine::Signal<std::int32_t> blockDestroyed;
 
     // runtime
     std::vector<FieldPosition*> allFields;                   // every cell once; shuffled by waves

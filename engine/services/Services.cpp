@@ -4,6 +4,7 @@
 #include "engine/services/BrenvoAds.h"
 #include "engine/services/Clock.h"
 #include "engine/services/PelmorAds.h"
+#include "engine/services/GameService.h"
 #include "engine/services/UrlOpener.h"
 
 namespace bulwark::engine {

@@ -14,6 +14,7 @@ namespace bulwark::engine {
 class Analytics;
 class Clock;
 class HttpClient;
+class GameService;
 class UrlOpener;
 class PelmorAds;
 class BrenvoAds;
@@ -28,6 +29,7 @@ struct Services {
     std::shared_ptr<PelmorAds> pelmorAds;  // empty: no ads (tests, headless autoplay)
     std::shared_ptr<BrenvoAds> brenvoAds;  // empty: no ads
     std::shared_ptr<HttpClient> http;      // empty until a platform installs one; pumped by the World
+    std::shared_ptr<GameService> gameService;  // empty: no game service (steps skipped)
 };
 
 } // namespace bulwark::engine

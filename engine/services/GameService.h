@@ -1,0 +1,74 @@
+#pragma once
+// The game service: the player's sign-in, score boards and achievements.
+//
+// Contract:
+// - Main thread only. SignIn never completes inside the call: its callback runs on a
+//   later frame, from Pump (the World calls it once per frame, at its start). A
+//   failure (no service, storage unusable or busy) is a callback with false and a log
+//   line; nothing throws.
+// - The service owns its storage; callers hold no handles into it.
+// - Reports, unlocks and screens while signed out are dropped.
+// - ReportScore's `play` numbers the game a score belongs to: reports of one play
+//   replace each other (the higher stays), so a game leaves one entry however often
+//   it reports. A service that keeps only a player's best may ignore it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bulwark::engine {
+
+class GameService {
+public:
+    virtual ~GameService() = default;
+
+    virtual bool IsSignedIn() const = 0;
+    // Whether this service is the active social platform (Activate was called).
+    virtual bool IsActive() const = 0;
+    virtual void Activate(bool debugLogging) = 0;
+    virtual void SignIn(std::function<void(bool success)> done) = 0;
+    virtual void SignOut() = 0;
+    virtual void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) = 0;
+    virtual void UnlockAchievement(std::string_view id) = 0;
+    // An empty board shows every board.
+    virtual void ShowLeaderboards(std::string_view board) = 0;
+    virtual void ShowAchievements() = 0;
+    // Delivers finished sign-ins. Called once per frame.
+    virtual void Pump() = 0;
+};
+
+// Keeps everything in memory and records what it was asked; a sign-in completes at the
+// next Pump with `signInSucceeds`. For tests.
+class RecordingGameService final : public GameService {
+public:
+    struct Report {
+        std::int64_t score;
+        std::string board;
+        std::uint32_t play;
+    };
+
+    bool signInSucceeds = true;
+    bool signedIn = false;
+    bool active = false;
+    int signInRequests = 0;
+    std::vector<Report> reports;
+    std::vector<std::string> unlocked;
+    std::vector<std::string> screens;  // "leaderboards:<board>" or "achievements"
+
+    bool IsSignedIn() const override { return signedIn; }
+    bool IsActive() const override { return active; }
+    void Activate(bool) override { active = true; }
+    void SignIn(std::function<void(bool)> done) override;
+    void SignOut() override { signedIn = false; }
+    void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) override;
+    void UnlockAchievement(std::string_view id) override;
+    void ShowLeaderboards(std::string_view board) override;
+    void ShowAchievements() override;
+    void Pump() override;
+
+private:
+    std::vector<std::function<void(bool)>> pending_;
+};
+
+} // namespace bulwark::engine

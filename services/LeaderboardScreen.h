@@ -1,0 +1,45 @@
+#pragma once
+// The in-game leaderboard screen: a panel that flies in from the right with up to ten
+// rows (rank, name, score, date), the player's best highlighted. The scene builds the
+// widgets and hands them over; the game service fills them through Show.
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bulwark {
+
+namespace engine {
+class UIImage;
+class UIText;
+} // namespace engine
+
+class LeaderboardScreen : public engine::Component {
+public:
+    struct Entry {
+        int rank = 0;
+        std::string name;
+        std::int64_t score = 0;
+        std::string date;
+        bool playersBest = false;
+    };
+    struct Row {
+        engine::Ref<engine::UIImage> background;
+        engine::Ref<engine::UIText> rank, name, score, date;
+    };
+
+    // settings (from the scene)
+    engine::Ref<engine::UIText> title;
+    engine::Ref<engine::UIText> emptyText;  // shown when there are no rows
+    std::vector<Row> rows;
+    engine::Color rowColor{1, 1, 1, 0.06f};
+    engine::Color highlightColor{1, 0.92156863f, 0.015686275f, 0.35f};
+
+    void Show(const std::string& boardTitle, const std::vector<Entry>& entries);
+    void Close();
+};
+
+} // namespace bulwark

@@ -1,0 +1,94 @@
+#pragma once
+// The game service of this desktop: our own, local. A player profile (the name the
+// player typed, "Player" until then) and an SQLite database of its own beside the
+// preferences, gameservice.sqlite, holding board scores with their date and board id and
+// the unlocked achievements with their date. Boards and achievements are shown on the
+// in-game LeaderboardScreen and AchievementsScreen of the running scene.
+//
+// Sign-in opens the database on a worker thread and completes on a later frame, from
+// Pump; it fails when the database cannot be opened or is locked by another program
+// (or when forceSignInFailure is set). Every write commits at once (WAL,
+// synchronous=FULL), so a killed game loses at most the write it was making. Names and
+// board ids reach SQL only as bound parameters. Main thread only, apart from the worker,
+// which touches nothing but its own connection until Pump takes it over.
+#include "engine/services/GameService.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct sqlite3;
+
+namespace bulwark {
+
+namespace engine {
+class Clock;
+}
+
+class LocalGameService final : public engine::GameService {
+public:
+    static constexpr std::size_t kNameLimit = 20;  // code points
+    static constexpr const char* kDefaultName = "Player";
+
+    struct Entry {
+        std::string board;
+        std::string name;
+        std::int64_t score = 0;
+        std::string date;  // local date, YYYY-MM-DD
+    };
+
+    LocalGameService(std::filesystem::path file, std::shared_ptr<const engine::Clock> clock);
+    ~LocalGameService() override;
+
+    // Tests: every sign-in fails.
+    bool forceSignInFailure = false;
+
+    // A typed name made safe to keep and show: control characters dropped, spaces
+    // trimmed, at most kNameLimit code points (invalid UTF-8 bytes dropped); empty gives
+    // the default.
+    static std::string CleanName(std::string_view typed);
+    // Stored at once when signed in, else at the next sign-in.
+    void SetPlayerName(std::string_view typed);
+    const std::string& PlayerName() const { return name_; }
+
+    // The best `limit` entries of a board (every board when empty), best first.
+    std::vector<Entry> TopScores(std::string_view board, int limit = 10) const;
+    // Achievement ids with their unlock dates.
+    std::vector<std::pair<std::string, std::string>> Unlocked() const;
+
+    bool IsSignedIn() const override { return db_ != nullptr; }
+    bool IsActive() const override { return active_; }
+    void Activate(bool debugLogging) override;
+    void SignIn(std::function<void(bool)> done) override;
+    void SignOut() override;
+    void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) override;
+    void UnlockAchievement(std::string_view id) override;
+    void ShowLeaderboards(std::string_view board) override;
+    void ShowAchievements() override;
+    void Pump() override;
+
+private:
+    struct Attempt;
+    std::string Today() const;
+    bool StoreName();
+
+    std::filesystem::path file_;
+    std::shared_ptr<const engine::Clock> clock_;
+    sqlite3* db_ = nullptr;
+    bool active_ = false;
+    bool debugLogging_ = false;
+    std::string name_ = kDefaultName;
+    std::shared_ptr<Attempt> attempt_;  // a sign-in under way
+    std::thread worker_;
+    std::vector<std::function<void(bool)>> waiting_;
+    // The entry the running play writes to.
+    std::uint32_t play_ = 0;
+    std::string playBoard_;
+    std::int64_t playRow_ = 0;
+};
+
+} // namespace bulwark

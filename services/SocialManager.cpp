@@ -1,0 +1,116 @@
+#include "services/SocialManager.h"
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/Singleton.h"
+#include "engine/World.h"
+#include "engine/services/GameService.h"
+#include "engine/ui/UIText.h"
+#include "game/ScoreManager.h"
+
+namespace bulwark {
+
+using engine::Log;
+
+namespace {
+engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
+} // namespace
+
+engine::GameService* SocialManager::Service() const { return world().services().gameService.get(); }
+
+bool SocialManager::IsSignedIn() const {
+    const engine::GameService* service = Service();
+    return service && service->IsSignedIn();
+}
+
+void SocialManager::SetInfo(const char* text) {
+    if (auto* label = infoText.Get()) label->SetText(text);
+}
+
+void SocialManager::Awake() {
+    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    owner_ = true;
+    Log::Info("SocialManager: this manager is now the instance");
+    sceneListener_ = world().sceneLoaded.Add([this](const std::string&) { ++play_; });
+    if (auto* label = infoText.Get()) label->SetEnabled(false);
+    if (Prefs().GetInt(kAuthenticateKey, 0) == 1) SignInNow();
+    if (Prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
+}
+
+void SocialManager::OnEnable() {
+    if (owner_) ListenToScores();
+}
+
+void SocialManager::Update() {
+    if (owner_ && !scores_.Connected()) ListenToScores();
+}
+
+void SocialManager::OnDestroy() {
+    if (!owner_) return;
+    world().sceneLoaded.Remove(sceneListener_);
+    owner_ = false;
+}
+
+void SocialManager::ListenToScores() {
+    ScoreManager* scores = ScoreManager::Instance.Get();
+    if (!scores) return;
+    scores_ = scores->scoreForLeaderboard.Connect([this](std::int32_t score, const std::string& board) {
+        if (engine::GameService* service = Service(); service && service->IsSignedIn())
+            service->ReportScore(score, board, play_);
+    });
+}
+
+void SocialManager::SignInNow() {
+    Prefs().SetInt(kFirstSignInKey, 0);
+    engine::GameService* service = Service();
+    if (service && service->IsSignedIn()) return;
+    myLoginWaitingDelegate.Emit();
+    SetInfo("Connecting...");
+    if (service) service->Activate(true);
+    Log::Info("logging in");
+    signingIn_ = true;
+    auto done = [self = engine::Ref<SocialManager>(this)](bool success) {
+        Log::Info(std::string("logged in: ") + (success ? "True" : "False"));
+        SocialManager* manager = self.Get();
+        if (manager) {
+            manager->signingIn_ = false;
+            manager->SetInfo(success ? "Connected" : "Connecting failed");
+        }
+        if (success) {
+            myLoginDelegate.Emit();
+            Prefs().SetInt(kAuthenticateKey, 1);
+            return;
+        }
+        myLogoutDelegate.Emit();
+        if (manager)
+            if (engine::GameObject* canvas = manager->failedLoginCanvas.Get()) canvas->SetActive(true);
+    };
+    if (service) {
+        service->SignIn(std::move(done));
+    } else {
+        Log::Warning("SocialManager: no game service on this device");
+        done(false);
+    }
+}
+
+void SocialManager::SignOutNow() {
+    engine::GameService* service = Service();
+    if (!service || !service->IsActive()) return;
+    service->SignOut();
+    SetInfo("Disconnected");
+    Prefs().SetInt(kAuthenticateKey, 0);
+    myLogoutDelegate.Emit();
+}
+
+void SocialManager::SignInOrOutNow() {
+    if (IsSignedIn()) SignOutNow();
+    else SignInNow();
+}
+
+void SocialManager::ShowFirstStartCanvas() {
+    Prefs().SetInt(kFirstSignInKey, 0);
+    if (engine::GameObject* canvas = firstStartCanvas.Get()) canvas->SetActive(true);
+}
+
+} // namespace bulwark

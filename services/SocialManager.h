@@ -1,0 +1,71 @@
+#pragma once
+// Sign-in to the game service and the player's wish to be signed in. A persistent
+// singleton: the first copy survives scene loads, later copies destroy their object.
+//
+// At start it signs in by itself when the last sign-in succeeded ("AuthenticateUser"
+// 1), and shows the first-start invitation once ("FirstSignIn"). Progress goes to
+// infoText, the log and three static announcement lists that outlive scenes (login
+// buttons keep their connections while enabled). While signed in it reports the
+// running game's score to its board at every check the score manager announces; each
+// scene load starts a new play, so one game leaves one entry.
+//
+// The game service is World::services().gameService; without one every step that
+// needs it is skipped (and a sign-in fails at once).
+#include "engine/Component.h"
+#include "engine/EventList.h"
+#include "engine/Object.h"
+#include "engine/Signal.h"
+
+#include <cstdint>
+#include <string>
+
+namespace bulwark {
+
+namespace engine {
+class GameService;
+class UIText;
+} // namespace engine
+
+class SocialManager : public engine::Component {
+public:
+    static constexpr const char* kFirstSignInKey = "FirstSignIn";
+    static constexpr const char* kAuthenticateKey = "AuthenticateUser";
+
+    static inline engine::Ref<SocialManager> Instance;
+    // Run after a successful sign-in; when a sign-in starts; after a failed sign-in
+    // and after a sign-out.
+    static inline engine::Signal<> myLoginDelegate;
+    static inline engine::Signal<> myLoginWaitingDelegate;
+    static inline engine::Signal<> myLogoutDelegate;
+
+    // settings (from the scene)
+    engine::Ref<engine::UIText> infoText;
+    engine::Ref<engine::GameObject> firstStartCanvas;
+    engine::Ref<engine::GameObject> failedLoginCanvas;
+
+    void SignInNow();
+    void SignOutNow();
+    void SignInOrOutNow();
+    void ShowFirstStartCanvas();
+
+    bool IsSignedIn() const;
+    bool IsSigningIn() const { return signingIn_; }
+
+    void Awake() override;
+    void OnEnable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    engine::GameService* Service() const;
+    void SetInfo(const char* text);
+    void ListenToScores();
+
+    bool owner_ = false;
+    bool signingIn_ = false;
+    std::uint32_t play_ = 0;
+    engine::ScopedConnection scores_;
+    engine::EventList<const std::string&>::ListenerId sceneListener_ = 0;
+};
+
+} // namespace bulwark
