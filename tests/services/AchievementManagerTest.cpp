@@ -1,0 +1,74 @@
+#include "engine/PreferenceStore.h"
+#include "engine/services/GameService.h"
+#include "game/EnemyBlock.h"
+#include "game/Player_Fortress.h"
+#include "services/AchievementManager.h"
+#include "services/Achievements.h"
+#include "tests/game/GameScene.h"
+
+#include <gtest/gtest.h>
+
+namespace bulwark {
+namespace {
+
+using State = GameStateManager::GameState;
+
+struct Achieving : ::testing::Test {
+    test::GameScene s{[] {
+        engine::PreferenceStore::Shared().DeleteAll();
+        test::GameScene::Options o;
+        o.withScore = true;
+        return o;
+    }()};
+    std::shared_ptr<engine::RecordingGameService> service = std::make_shared<engine::RecordingGameService>();
+    void SetUp() override {
+        s.t.world.services().gameService = service;
+        s.t.world.CreateObject("AchievementManager").AddComponent<AchievementManager>();
+        s.t.Frames(1);
+    }
+    void TearDown() override { engine::PreferenceStore::Shared().DeleteAll(); }
+    // Each way of earning one, in the order of achievements::kAll.
+    void EarnEverything() {
+        for (auto& r : s.field->allBricks)
+            if (auto* block = r.Get() ? r->GetComponent<EnemyBlock>() : nullptr) {
+                block->RemoveHealth(block->health);
+                break;
+            }
+        s.score->IncreaseScore(1000);
+        s.field->enemyLives = 50;
+        s.gsm->SetGameState(State::ChooseDirection);
+        engine::PreferenceStore::Shared().SetInt(AchievementManager::kGamesPlayedKey, 9);
+        s.gsm->gameOver.Emit();
+        s.AddFortress().ballCount = 20;
+        s.gsm->SetGameState(State::Shooting);
+    }
+};
+
+TEST_F(Achieving, TheGamesAnnouncementsUnlockEachAchievementWhileSignedIn) {
+    EarnEverything();
+    EXPECT_TRUE(service->unlocked.empty()) << "signed out: dropped";
+    service->signedIn = true;
+    EarnEverything();
+    std::vector<std::string> all;
+    for (const auto& a : achievements::kAll) all.emplace_back(a.id);
+    std::vector<std::string> got = service->unlocked;
+    std::sort(got.begin(), got.end());
+    got.erase(std::unique(got.begin(), got.end()), got.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(got, all);
+}
+
+TEST_F(Achieving, NothingBelowTheMarks) {
+    service->signedIn = true;
+    s.score->IncreaseScore(999);
+    s.field->enemyLives = 49;
+    s.gsm->SetGameState(State::ChooseDirection);
+    s.gsm->gameOver.Emit();  // the first game
+    s.AddFortress().ballCount = 19;
+    s.gsm->SetGameState(State::Shooting);
+    EXPECT_TRUE(service->unlocked.empty());
+    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt(AchievementManager::kGamesPlayedKey), 1);
+}
+
+} // namespace
+} // namespace bulwark

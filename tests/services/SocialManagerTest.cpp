@@ -1,0 +1,218 @@
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/World.h"
+#include "engine/services/GameService.h"
+#include "engine/services/ServicePump.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
+#include "game/ScoreManager.h"
+#include "services/LeaderboardsGeneralButton.h"
+#include "services/ShowAchievements.h"
+#include "services/SocialLoginButton.h"
+#include "services/SocialManager.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace bulwark {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::World;
+
+engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
+
+// One launch of the game: a recording game service (signed in as the last launch left
+// it), the manager with its info label and its two screens, and two login buttons.
+struct Launch {
+    test::TestWorld t;
+    std::shared_ptr<engine::RecordingGameService> service = std::make_shared<engine::RecordingGameService>();
+    SocialManager* manager = nullptr;
+    engine::UIText* info = nullptr;
+    GameObject* invitation = nullptr;
+    GameObject* failure = nullptr;
+    SocialLoginButton* buttons[2] = {};
+
+    explicit Launch(bool succeeds = true) {
+        service->signInSucceeds = succeeds;
+        t.world.services().gameService = service;
+        t.world.AddSystem<engine::ServicePump>();
+        World::BuildScope scope(t.world);
+        invitation = &t.world.CreateObject("Invitation");
+        invitation->SetActive(false);
+        failure = &t.world.CreateObject("Failure");
+        failure->SetActive(false);
+        info = &t.world.CreateObject("Info").AddComponent<engine::UIText>();
+        manager = &t.world.CreateObject("SocialManager").AddComponent<SocialManager>();
+        manager->infoText = info;
+        manager->firstStartCanvas = invitation;
+        manager->failedLoginCanvas = failure;
+        for (auto*& b : buttons) {
+            GameObject& o = t.world.CreateObject("LoginButton");
+            o.AddComponent<engine::UIImage>();
+            o.AddComponent<engine::Button>();
+            b = &o.AddComponent<SocialLoginButton>();
+        }
+    }
+    Color ColorOf(int i) const { return buttons[i]->GetComponent<engine::UIImage>()->color; }
+};
+
+class SignIn : public ::testing::Test {
+protected:
+    void SetUp() override { Prefs().DeleteAll(); }
+    void TearDown() override { Prefs().DeleteAll(); }
+};
+
+TEST_F(SignIn, FirstStartInvitesOnceAndASuccessSignsInByItselfNextTime) {
+    {
+        Launch first;
+        first.t.Frames(2);
+        EXPECT_EQ(first.service->signInRequests, 0);
+        EXPECT_TRUE(first.invitation->activeSelf());
+        EXPECT_EQ(Prefs().GetInt("FirstSignIn", 1), 0);
+        EXPECT_FALSE(first.info->enabled()) << "the label is hidden";
+
+        engine::LogCapture log;
+        first.manager->SignInNow();  // the invitation's SIGN IN
+        EXPECT_EQ(first.info->text(), "Connecting...");
+        EXPECT_EQ(first.ColorOf(0), SocialLoginButton::kWaiting);
+        EXPECT_TRUE(first.service->active);
+        EXPECT_TRUE(log.Contains("logging in"));
+        first.t.Frames(1);
+        EXPECT_TRUE(log.Contains("logged in: True"));
+        EXPECT_EQ(first.info->text(), "Connected");
+        EXPECT_EQ(first.ColorOf(0), SocialLoginButton::kSignedIn);
+        EXPECT_EQ(first.ColorOf(1), SocialLoginButton::kSignedIn) << "both buttons follow";
+        EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 1);
+    }
+    Launch second;
+    second.t.Frames(2);
+    EXPECT_EQ(second.service->signInRequests, 1) << "signed in at start";
+    EXPECT_TRUE(second.service->signedIn);
+    EXPECT_FALSE(second.invitation->activeSelf());
+}
+
+TEST_F(SignIn, SignInWhileSignedInOnlyClearsTheInvitationFlag) {
+    Launch l;
+    l.t.Frames(1);
+    l.service->signedIn = true;
+    Prefs().SetInt("FirstSignIn", 1);
+    l.info->SetText("before");
+    int waiting = 0;
+    auto c = SocialManager::myLoginWaitingDelegate.Connect([&] { ++waiting; });
+    l.manager->SignInNow();
+    l.t.Frames(1);
+    EXPECT_EQ(Prefs().GetInt("FirstSignIn", 1), 0);
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(l.service->signInRequests, 0);
+    EXPECT_EQ(l.info->text(), "before");
+}
+
+TEST_F(SignIn, FailureShowsItsScreenAndKeepsTheWish) {
+    Prefs().SetInt("AuthenticateUser", 1);
+    Launch l(false);
+    engine::LogCapture log;
+    l.t.Frames(2);
+    EXPECT_TRUE(log.Contains("logged in: False"));
+    EXPECT_EQ(l.info->text(), "Connecting failed");
+    EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
+    EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedOut);
+    EXPECT_TRUE(l.failure->activeSelf());
+    EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 1) << "tried again next start";
+}
+
+TEST_F(SignIn, SignOutTurnsButtonsRedAndTheNextStartStaysSignedOut) {
+    Prefs().SetInt("AuthenticateUser", 1);
+    Prefs().SetInt("FirstSignIn", 0);
+    {
+        Launch l;
+        l.t.Frames(2);
+        ASSERT_TRUE(l.service->signedIn);
+        l.buttons[0]->SignInOrOutOnSocialManager();
+        EXPECT_FALSE(l.service->signedIn);
+        EXPECT_EQ(l.info->text(), "Disconnected");
+        EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 0);
+        EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
+        EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedOut);
+    }
+    Launch next;
+    next.t.Frames(2);
+    EXPECT_EQ(next.service->signInRequests, 0);
+    EXPECT_FALSE(next.invitation->activeSelf());
+}
+
+// Guards the button that was switched off and on again: it must still follow.
+TEST_F(SignIn, ReenabledLoginButtonStillFollowsTheState) {
+    Launch l;
+    l.t.Frames(1);
+    l.buttons[0]->SetEnabled(false);
+    l.t.Frames(1);
+    l.buttons[0]->SetEnabled(true);
+    l.manager->SignInNow();
+    EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kWaiting);
+    l.t.Frames(1);
+    EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedIn);
+    l.buttons[1]->gameObject().SetActive(false);
+    l.manager->SignOutNow();
+    EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
+    EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedIn) << "a disabled button hears nothing";
+    l.buttons[1]->gameObject().SetActive(true);
+    EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedOut) << "shows the state as it is";
+}
+
+TEST_F(SignIn, BoardAndAchievementButtonsOpenScreensOnlyWhenSignedIn) {
+    Launch l;
+    GameObject& boardObject = l.t.world.CreateObject("Board");
+    auto& press = boardObject.AddComponent<engine::Button>();
+    auto& board = boardObject.AddComponent<LeaderboardsGeneralButton>();
+    auto& achievements = l.t.world.CreateObject("Achievements").AddComponent<ShowAchievements>();
+    l.t.Frames(2);
+
+    press.onClick.Invoke();
+    achievements.ShowAchievementsNow();
+    EXPECT_EQ(l.service->signInRequests, 2) << "signed out: a sign-in instead";
+    l.t.Frames(1);
+    EXPECT_TRUE(l.service->screens.empty()) << "not opened after that sign-in";
+
+    press.onClick.Invoke();
+    board.leaderboardID = "weekly";
+    board.ShowAllLeaderboards();
+    achievements.ShowAchievementsNow();
+    EXPECT_EQ(l.service->screens, (std::vector<std::string>{"leaderboards:", "leaderboards:weekly", "achievements"}));
+}
+
+TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
+    test::TestWorld t;
+    auto service = std::make_shared<engine::RecordingGameService>();
+    t.world.services().gameService = service;
+    t.world.AddSystem<engine::ServicePump>();
+    auto build = [](World& w) {
+        if (!ScoreManager::Instance) w.CreateObject("Score").AddComponent<ScoreManager>().leaderboardID = "main";
+        w.CreateObject("SocialManager").AddComponent<SocialManager>();
+    };
+    t.world.RegisterScene("Game", build);
+    t.world.LoadSceneNow("Game");
+    t.Frames(1);
+    ScoreManager* scores = ScoreManager::Instance.Get();
+    scores->scoreForLeaderboard.Emit(10, "main");
+    EXPECT_TRUE(service->reports.empty()) << "signed out";
+    SocialManager::Instance->SignInNow();
+    t.Frames(1);
+    scores->scoreForLeaderboard.Emit(20, "main");
+    scores->scoreForLeaderboard.Emit(30, "main");
+    t.world.LoadScene("Game");
+    t.Frames(2);
+    scores->scoreForLeaderboard.Emit(5, "main");
+    ASSERT_EQ(service->reports.size(), 3u);
+    EXPECT_EQ(service->reports[0].play, service->reports[1].play);
+    EXPECT_NE(service->reports[1].play, service->reports[2].play);
+    EXPECT_EQ(service->reports[2].score, 5);
+    EXPECT_EQ(service->reports[2].board, "main");
+}
+
+} // namespace
+} // namespace bulwark
