@@ -83,6 +83,7 @@ const char* Usage() {
            "  --mute               no sound output\n"
            "  --ads                headless: show ads too (without it headless runs, autoplay\n"
            "                       and scripts included, show none, so they measure the game)\n"
+           "  --sign-in            sign in to the game service at start (scores and achievements are kept)\n"
            "  --dev                development run: enables the developer keys (space, S)\n"
            "  --now MOMENT         with --dev: the clock starts at MOMENT and runs from there, e.g.\n"
            "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
@@ -137,6 +138,7 @@ ParseResult Parse(int argc, char** argv) {
         else if (arg == "--fullscreen") ok = flag(o.fullscreen);
         else if (arg == "--mute") ok = flag(o.mute);
         else if (arg == "--ads") ok = flag(o.ads);
+        else if (arg == "--sign-in") ok = flag(o.signIn);
         else if (arg == "--verbose") ok = flag(o.verbose);
         else if (arg == "--debug") ok = flag(o.debug);
         else if (arg == "--frames") {

@@ -17,6 +17,7 @@ struct Options {
     bool fullscreen = false;
     bool mute = false;
     bool ads = false;              // headless runs show ads only when asked
+    bool signIn = false;           // sign in to the game service at start
     bool verbose = false;          // the terminal also shows information lines
     bool debug = false;            // the terminal shows every line
     long frames = -1;              // -1: until quit

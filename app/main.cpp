@@ -17,6 +17,8 @@
 #include "engine/audio/WavWriter.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
+#include "services/LocalGameService.h"
+#include "services/SocialManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -149,6 +151,9 @@ int main(int argc, char** argv) {
         }
         world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
             engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
+        world.services().gameService = std::make_shared<LocalGameService>(
+            engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
+        SocialManager::signInAtStart = opt.signIn;
         // Only a player at a window gets programs started for them; headless runs record.
         if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
         // Headless runs download too: the promotion reads its feed the same way offline.

@@ -13,10 +13,23 @@
 #include "engine/ui/UIText.h"
 #include "scenes/MenuCustomizeObject.h"
 #include "scenes/MenuPanelFlyIn.h"
+#include "engine/PreferenceStore.h"
+#include "engine/services/GameService.h"
+#include "engine/ui/InputField.h"
+#include "game/ScoreManager.h"
+#include "services/AchievementManager.h"
+#include "services/Achievements.h"
+#include "services/AchievementsScreen.h"
+#include "services/LeaderboardScreen.h"
+#include "services/LeaderboardsGeneralButton.h"
+#include "services/LocalGameService.h"
 #include "services/RateAppButtonDelayed.h"
 #include "services/RateAppPanelManager.h"
 #include "services/RateAppRelatedButton.h"
+#include "services/ShowAchievements.h"
 #include "services/ShowStoreWebsite.h"
+#include "services/SocialLoginButton.h"
+#include "services/SocialManager.h"
 #include "services/StoreWebsiteManager.h"
 
 #include <cmath>
@@ -43,6 +56,47 @@ std::shared_ptr<const engine::Image> StarPicture() {
         return r <= 0.40f * (1 - t) + 0.17f * t;
     });
     return kStar;
+}
+
+std::shared_ptr<const engine::Image> PersonPicture() {
+    static const auto kPerson = pictures::Draw([](float x, float y) {
+        if (std::hypot(x - 0.5f, y - 0.32f) <= 0.17f) return true;
+        // Shoulders: the top half of an ellipse.
+        const float dx = (x - 0.5f) / 0.32f, dy = (y - 0.86f) / 0.34f;
+        return y <= 0.86f && dx * dx + dy * dy <= 1;
+    });
+    return kPerson;
+}
+
+// Three bars of a podium, the middle one tallest.
+std::shared_ptr<const engine::Image> PodiumPicture() {
+    static const auto kPodium = pictures::Draw([](float x, float y) {
+        if (y > 0.84f) return false;
+        if (x >= 0.38f && x <= 0.62f) return y >= 0.18f;
+        if (x >= 0.12f && x < 0.36f) return y >= 0.42f;
+        if (x > 0.64f && x <= 0.88f) return y >= 0.56f;
+        return false;
+    });
+    return kPodium;
+}
+
+// A medal on a ribbon.
+std::shared_ptr<const engine::Image> MedalPicture() {
+    static const auto kMedal = pictures::Draw([](float x, float y) {
+        const float r = std::hypot(x - 0.5f, y - 0.62f);
+        if (r <= 0.26f) return r >= 0.17f || r <= 0.11f;
+        return y <= 0.42f && y >= 0.1f && (pictures::SegmentDistance(x, y, 0.34f, 0.1f, 0.45f, 0.42f) <= 0.06f ||
+                                            pictures::SegmentDistance(x, y, 0.66f, 0.1f, 0.55f, 0.42f) <= 0.06f);
+    });
+    return kMedal;
+}
+
+engine::UIText& AddText(World& world, std::string name, GameObject& parent, std::string_view text, Vec2 position,
+                        Vec2 size, float fontSize, engine::TextAlign align) {
+    engine::UIText& label = AddLabel(world, std::move(name), parent, text, position, fontSize, nullptr, size);
+    label.alignment = align;
+    label.bold = false;
+    return label;
 }
 
 // A button whose caption is no wider than the button, so a panel resting off screen
@@ -101,15 +155,184 @@ void AddRatePanel(World& world, GameObject& parent) {
     });
 }
 
+// A centred panel that is switched on to show it and off to close it.
+GameObject& AddModal(World& world, GameObject& parent, const char* name, Vec2 cardSize, MenuCustomizeObject*& card) {
+    GameObject& panel = AddFullScreen(world, name, parent).gameObject();
+    auto& dim = AddFullScreen(world, std::string(name) + "Backdrop", panel).gameObject().AddComponent<engine::UIImage>();
+    dim.color = theme::kScreenDim;
+    card = &AddCard(world, panel, std::string(name) + "Card", {0, 0}, cardSize);
+    panel.SetActive(false);
+    return panel;
+}
+
+void SignInFromPanel(const Ref<GameObject>& panel, const Ref<engine::InputField>& nameField) {
+    if (GameObject* p = panel.Get()) p->SetActive(false);
+    World* world = World::Current();
+    if (auto* field = nameField.Get(); field && world)
+        if (auto* local = dynamic_cast<LocalGameService*>(world->services().gameService.get()))
+            local->SetPlayerName(field->text());
+    if (SocialManager* manager = SocialManager::Instance.Get()) manager->SignInNow();
+}
+
+// Not modal: a card over the title, so the menu stays usable while it shows.
+GameObject& AddInvitationPanel(World& world, GameObject& parent) {
+    const menu_layout::Area& title = menu_layout::kTitle;
+    MenuCustomizeObject& card = AddCard(world, parent, "SignInInvitation", title.centre, {980, 340});
+    GameObject& panel = card.gameObject();
+    AddLabel(world, "InvitationTitle", panel, "KEEP YOUR SCORES AND ACHIEVEMENTS?", {0, 100}, 46, &card, {940, 0});
+    GameObject& fieldObject = AddRect(world, "PlayerNameField", panel, {-180, -10}, {560, 100}).gameObject();
+    auto& fieldFace = fieldObject.AddComponent<engine::UIImage>();
+    fieldFace.shape = engine::ImageShape::RoundedRect;
+    fieldFace.cornerRadius = 24;
+    fieldFace.color = engine::Color(1, 1, 1, 0.92f);
+    auto& field = fieldObject.AddComponent<engine::InputField>();
+    field.placeholder = "Your name (" + std::string(LocalGameService::kDefaultName) + ")";
+    field.characterLimit = static_cast<int>(LocalGameService::kNameLimit);
+    field.fontSize = 44;
+    Ref<GameObject> self(panel);
+    Ref<engine::InputField> name(field);
+    AddPanelButton(world, panel, "InvitationSignInButton", "SIGN IN", {290, -10}, {320, 100},
+                   [self, name] { SignInFromPanel(self, name); });
+    AddPanelButton(world, panel, "InvitationNotNowButton", "NOT NOW", {0, -115}, {360, 80}, [self] {
+        if (GameObject* p = self.Get()) p->SetActive(false);
+    });
+    panel.SetActive(false);
+    return panel;
+}
+
+GameObject& AddSignInFailedPanel(World& world, GameObject& parent) {
+    MenuCustomizeObject* card = nullptr;
+    GameObject& panel = AddModal(world, parent, "SignInFailed", {860, 800}, card);
+    GameObject& c = card->gameObject();
+    AddLabel(world, "SignInFailedTitle", c, "SIGN-IN FAILED", {0, 250}, 80, card, {820, 0});
+    AddLabel(world, "SignInFailedBody", c, "The score book could not be opened.\nIs another copy of the game running?",
+             {0, 90}, 40, nullptr, {800, 140});
+    Ref<GameObject> self(panel);
+    AddPanelButton(world, c, "SignInRetryButton", "RETRY", {0, -100}, {600, 140},
+                   [self] { SignInFromPanel(self, nullptr); });
+    AddPanelButton(world, c, "SignInFailedCloseButton", "CLOSE", {0, -270}, {600, 120}, [self] {
+        if (GameObject* p = self.Get()) p->SetActive(false);
+    });
+    return panel;
+}
+
+void AddLeaderboardPanel(World& world, GameObject& parent) {
+    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "LeaderboardPanel");
+    auto& screen = fly.gameObject().AddComponent<LeaderboardScreen>();
+    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "LeaderboardCard", {0, 0}, {960, 1560});
+    GameObject& c = card.gameObject();
+    screen.title = &AddLabel(world, "LeaderboardTitle", c, "LEADERBOARD", {0, 660}, 80, &card, {900, 0});
+    constexpr float kTop = 470, kStep = 92;
+    constexpr engine::TextAlign L = engine::TextAlign::Left, R = engine::TextAlign::Right;
+    AddText(world, "LeaderboardHeadRank", c, "#", {-385, kTop + 80}, {80, 50}, 34, R);
+    AddText(world, "LeaderboardHeadName", c, "NAME", {-140, kTop + 80}, {380, 50}, 34, L);
+    AddText(world, "LeaderboardHeadScore", c, "SCORE", {155, kTop + 80}, {190, 50}, 34, R);
+    AddText(world, "LeaderboardHeadDate", c, "DATE", {345, kTop + 80}, {200, 50}, 34, R);
+    for (int i = 0; i < 10; ++i) {
+        const float y = kTop - kStep * static_cast<float>(i);
+        const std::string n = std::to_string(i + 1);
+        LeaderboardScreen::Row row;
+        auto& bg = AddRect(world, "LeaderboardRow" + n, c, {0, y}, {900, kStep - 10}).gameObject().AddComponent<engine::UIImage>();
+        bg.shape = engine::ImageShape::RoundedRect;
+        bg.cornerRadius = 18;
+        bg.raycastTarget = false;
+        bg.color = screen.rowColor;
+        row.background = &bg;
+        row.rank = &AddText(world, "LeaderboardRank" + n, c, "", {-385, y}, {80, 60}, 42, R);
+        row.name = &AddText(world, "LeaderboardName" + n, c, "", {-140, y}, {380, 60}, 42, L);
+        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {155, y}, {190, 60}, 42, R);
+        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {345, y}, {200, 60}, 34, R);
+        row.score->bold = true;
+        screen.rows.push_back(row);
+    }
+    screen.emptyText = &AddLabel(world, "LeaderboardEmpty", c, "No scores yet: play a game!", {0, 200}, 48);
+    AddPanelButton(world, c, "LeaderboardCloseButton", "CLOSE", {0, -650}, {560, 130},
+                   [s = Ref<LeaderboardScreen>(screen)] {
+                       if (auto* p = s.Get()) p->Close();
+                   });
+}
+
+void AddAchievementsPanel(World& world, GameObject& parent) {
+    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "AchievementsPanel");
+    auto& screen = fly.gameObject().AddComponent<AchievementsScreen>();
+    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "AchievementsCard", {0, 0}, {960, 1400});
+    GameObject& c = card.gameObject();
+    AddLabel(world, "AchievementsTitle", c, "ACHIEVEMENTS", {0, 580}, 80, &card, {900, 0});
+    constexpr float kTop = 400, kStep = 185;
+    for (std::size_t i = 0; i < std::size(achievements::kAll); ++i) {
+        const float y = kTop - kStep * static_cast<float>(i);
+        const std::string n = std::to_string(i + 1);
+        AchievementsScreen::Row row;
+        auto& badge = AddRect(world, "AchievementBadge" + n, c, {-360, y}, {120, 120}).gameObject().AddComponent<engine::UIImage>();
+        badge.SetSprite(MedalPicture());
+        badge.raycastTarget = false;
+        row.badge = &badge;
+        row.title = &AddText(world, "AchievementTitle" + n, c, "", {80, y + 30}, {700, 60}, 46, engine::TextAlign::Left);
+        row.title->bold = true;
+        row.detail = &AddText(world, "AchievementDetail" + n, c, "", {80, y - 32}, {700, 50}, 34, engine::TextAlign::Left);
+        screen.rows.push_back(row);
+    }
+    AddPanelButton(world, c, "AchievementsCloseButton", "CLOSE", {0, -590}, {560, 130},
+                   [s = Ref<AchievementsScreen>(screen)] {
+                       if (auto* p = s.Get()) p->Close();
+                   });
+}
+
+// The board the score manager reports to, unless the scene named one.
+constexpr const char* kBoard = "bulwark.highscores";
+
+void NameTheBoard(World& world) {
+    std::vector<ScoreManager*> scores;
+    world.FindObjectsOfType(scores, true);
+    for (ScoreManager* s : scores)
+        if (s->leaderboardID.empty()) s->leaderboardID = kBoard;
+}
+
+// The menu's service panels on `parent`, wired to the manager.
+void AddServicePanels(World& world, GameObject& parent, SocialManager& manager) {
+    manager.firstStartCanvas = &AddInvitationPanel(world, parent);
+    manager.failedLoginCanvas = &AddSignInFailedPanel(world, parent);
+    AddLeaderboardPanel(world, parent);
+    AddAchievementsPanel(world, parent);
+    manager.infoText = &AddLabel(world, "SignInInfo", parent, "", {0, -640}, 30, nullptr, {900, 44});
+}
+
 } // namespace
 
-void AddServiceManagers(World& world) {
+SocialManager& AddServiceManagers(World& world) {
+    NameTheBoard(world);
     world.CreateObject("RateAppPanelManager").AddComponent<RateAppPanelManager>();
     world.CreateObject("StoreWebsiteManager").AddComponent<StoreWebsiteManager>();
+    world.CreateObject("AchievementManager").AddComponent<AchievementManager>();
+    return world.CreateObject("SocialManager").AddComponent<SocialManager>();
 }
 
 void AddMenuServices(World& world, MenuAreas& areas) {
-    AddServiceManagers(world);  // before the buttons, which ask them at start
+    SocialManager& social = AddServiceManagers(world);  // before the buttons, which ask them at start
+    const Vec2 slotSize = menu_layout::kServiceSlotSize;
+    if (engine::RectTransform* slot = areas.serviceSlots[0]) {
+        auto& picture = AddPictureButton(world, slot->gameObject(), "LoginButton", {}, slotSize);
+        picture.SetSprite(PersonPicture());
+        GameObject& button = *picture.gameObject().parent();
+        auto& login = button.AddComponent<SocialLoginButton>();
+        button.GetComponent<engine::Button>()->onClick.Add([l = Ref<SocialLoginButton>(login)] {
+            if (auto* p = l.Get()) p->SignInOrOutOnSocialManager();
+        });
+    }
+    if (engine::RectTransform* slot = areas.serviceSlots[1]) {
+        auto& picture = AddPictureButton(world, slot->gameObject(), "LeaderboardButton", {}, slotSize);
+        picture.SetSprite(PodiumPicture());
+        picture.gameObject().parent()->AddComponent<LeaderboardsGeneralButton>();  // every board
+    }
+    if (engine::RectTransform* slot = areas.serviceSlots[2]) {
+        auto& picture = AddPictureButton(world, slot->gameObject(), "AchievementsButton", {}, slotSize);
+        picture.SetSprite(MedalPicture());
+        GameObject& button = *picture.gameObject().parent();
+        auto& show = button.AddComponent<ShowAchievements>();
+        button.GetComponent<engine::Button>()->onClick.Add([a = Ref<ShowAchievements>(show)] {
+            if (auto* p = a.Get()) p->ShowAchievementsNow();
+        });
+    }
     // Rate: the store page, from the tenth start on.
     if (engine::RectTransform* slot = areas.serviceSlots[3]) {
         GameObject& holder = AddRect(world, "RateButtonHolder", slot->gameObject(), {0, 0}, menu_layout::kServiceSlotSize)
@@ -123,11 +346,25 @@ void AddMenuServices(World& world, MenuAreas& areas) {
                          menu_layout::kServiceSlotSize)
             .SetSprite(StarPicture());
     }
-    if (areas.panels) AddRatePanel(world, *areas.panels);
+    if (areas.panels) {
+        AddServicePanels(world, *areas.panels, social);
+        AddRatePanel(world, *areas.panels);
+    }
 }
 
 void AddGameServices(World& world, GameObject& canvas, GameObject& scorePanel) {
     AddServiceManagers(world);
+    // On the score card, beside the best score: the board this game was reported to.
+    if (GameObject* card = world.Find("ScoreCard")) {
+        auto& picture = AddPictureButton(world, *card, "ScoreLeaderboardButton", {}, {130, 130});
+        picture.SetSprite(PodiumPicture());
+        GameObject& button = *picture.gameObject().parent();
+        button.GetComponent<engine::RectTransform>()->SetAnchoredPosition({330, -115});
+        button.AddComponent<LeaderboardsGeneralButton>().leaderboardID = kBoard;
+    }
+    // No invitation or failure panel here: nothing may stand between the player and
+    // the field. The menu shows them.
+    AddLeaderboardPanel(world, canvas);
     AddRatePanel(world, canvas);
     if (auto* fly = scorePanel.GetComponent<MenuPanelFlyIn>())
         fly->methodsOnMoveIn.Add([] {

@@ -7,18 +7,27 @@
 //   check says so; RATE NOW (rated, store page, out), LATER (count again, out), NEVER
 //   (never again, out). In the game scene the score panel's arrival is one more check,
 //   so a good moment at the end of a game shows the prompt instead of an ad.
+// - Sign-in: the login button (white signed in, yellow waiting, red signed out), the
+//   first-start invitation (a name field, SIGN IN, NOT NOW) and the failure panel
+//   (RETRY, CLOSE), both switched on by the manager; the leaderboard (every board from
+//   the menu, this game's board from the score panel) and achievements screens fly in
+//   from the right. Scores go to the board "bulwark.highscores" unless a scene names one.
 // - The rate button in the service row opens the store page; it waits for the tenth start.
 namespace bulwark::engine {
 class GameObject;
 class World;
 } // namespace bulwark::engine
 
+namespace bulwark {
+class SocialManager;
+}
+
 namespace bulwark::content {
 
 struct MenuAreas;
 
 // The persistent service managers; in scenes after the first they are copies that go.
-void AddServiceManagers(engine::World& world);
+SocialManager& AddServiceManagers(engine::World& world);
 // The managers, the menu's service buttons in their slots and the service panels
 // over the menu.
 void AddMenuServices(engine::World& world, MenuAreas& areas);

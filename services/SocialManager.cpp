@@ -34,7 +34,7 @@ void SocialManager::Awake() {
     Log::Info("SocialManager: this manager is now the instance");
     sceneListener_ = world().sceneLoaded.Add([this](const std::string&) { ++play_; });
     if (auto* label = infoText.Get()) label->SetEnabled(false);
-    if (Prefs().GetInt(kAuthenticateKey, 0) == 1) SignInNow();
+    if (Prefs().GetInt(kAuthenticateKey, 0) == 1 || signInAtStart) SignInNow();
     if (Prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
 }
 

@@ -38,6 +38,10 @@ public:
     static inline engine::Signal<> myLoginWaitingDelegate;
     static inline engine::Signal<> myLogoutDelegate;
 
+    // Sign in at start as if the player had asked for it last time (a run's --sign-in);
+    // the stored wish is left alone.
+    static inline bool signInAtStart = false;
+
     // settings (from the scene)
     engine::Ref<engine::UIText> infoText;
     engine::Ref<engine::GameObject> firstStartCanvas;

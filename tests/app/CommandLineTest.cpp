@@ -3,6 +3,7 @@
 #include "tests/engine/audio/AudioTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -364,5 +366,31 @@ TEST(CommandLine, AdsEndToEndInterstitialAtGameOverAndTheRewardedBallBonus) {
                  script("next", "wait-scene Game\nwait 10\nexpect-text BallsText x8\nexpect-no-object HouseVideoPanel\n"),
              dir);
     EXPECT_EQ(r.status, 0) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(CommandLine, SignedInAutoplayLeavesOneScorePerGameOnTheBoard) {
+    const std::string dir = TempDir("signed-in");
+    const ExecResult r = Exec("--headless --autoplay --games 3 --sign-in --seed 7 --data-dir '" + dir + "'");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::vector<long long> printed;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (long long score = 0; std::sscanf(line.c_str(), "game %*d: score %lld", &score) == 1) printed.push_back(score);
+    ASSERT_EQ(printed.size(), 3u) << r.output;
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir + "/gameservice.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT board, score, date FROM scores ORDER BY id", -1, &s, nullptr), SQLITE_OK);
+    std::vector<long long> stored;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "bulwark.highscores");
+        EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(sqlite3_column_text(s, 2))), 10u) << "a date";
+        stored.push_back(sqlite3_column_int64(s, 1));
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    EXPECT_EQ(stored, printed);
     std::filesystem::remove_all(dir);
 }
