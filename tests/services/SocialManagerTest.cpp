@@ -2,7 +2,6 @@
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/services/GameService.h"
-#include "engine/services/ServicePump.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
@@ -40,7 +39,6 @@ struct Launch {
     explicit Launch(bool succeeds = true) {
         service->signInSucceeds = succeeds;
         t.world.services().gameService = service;
-        t.world.AddSystem<engine::ServicePump>();
         World::BuildScope scope(t.world);
         invitation = &t.world.CreateObject("Invitation");
         invitation->SetActive(false);
@@ -189,7 +187,6 @@ TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
     test::TestWorld t;
     auto service = std::make_shared<engine::RecordingGameService>();
     t.world.services().gameService = service;
-    t.world.AddSystem<engine::ServicePump>();
     auto build = [](World& w) {
         if (!ScoreManager::Instance) w.CreateObject("Score").AddComponent<ScoreManager>().leaderboardID = "main";
         w.CreateObject("SocialManager").AddComponent<SocialManager>();
