@@ -26,9 +26,9 @@ public:
     static void StoreEnabled(bool on);
 
     // settings
-    float maxOffset = 0.18f;      // world units at full trauma
+    float maxOffset = 0.25f;      // world units at full trauma (8 pixels in the default window)
     float decayPerSecond = 3.0f;  // trauma lost per real second
-    float kickPerBlock = 0.45f;
+    float kickPerBlock = 0.6f;    // one block: about 3 pixels
 
     bool enabled() const { return enabled_; }
     float trauma() const { return trauma_; }
