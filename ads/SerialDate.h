@@ -30,7 +30,7 @@ public:
     static std::optional<std::int64_t> UtcTicksFromText(std::string_view text);
 
     static std::int64_t UtcTicks(engine::Clock::TimePoint utc);
-    // Back to a clock's time point; UTC ticks from about 1678 to 2262 only.
+    // Back to a clock's time point; it reaches from about 1678 to 2262 and clamps beyond.
     static engine::Clock::TimePoint ToTimePoint(std::int64_t utcTicks);
     // The clock's now as a local date-time.
     static std::int64_t LocalNow(const engine::Clock& clock);

@@ -100,6 +100,21 @@ void HouseAdsOverlay::After(float seconds, std::function<void()> work) {
     pending_.push_back({world().time().unscaledTimeExact() + std::max(0.0f, seconds), std::move(work)});
 }
 
+void HouseAdsOverlay::LoadGame(std::shared_ptr<PromotedGames> inventory, GameDone done) {
+    const double giveUpAt = world().time().unscaledTimeExact() + kLoadTimeout;
+    After(kLoadSeconds, [this, inventory = std::move(inventory), giveUpAt, done = std::move(done)]() mutable {
+        TryLoad(std::move(inventory), giveUpAt, std::move(done));
+    });
+}
+
+void HouseAdsOverlay::TryLoad(std::shared_ptr<PromotedGames> inventory, double giveUpAt, GameDone done) {
+    if (inventory && !inventory->Empty()) return done(inventory->Next());
+    if (!inventory || world().time().unscaledTimeExact() >= giveUpAt) return done(nullptr);
+    After(kLoadSeconds, [this, inventory = std::move(inventory), giveUpAt, done = std::move(done)]() mutable {
+        TryLoad(std::move(inventory), giveUpAt, std::move(done));
+    });
+}
+
 GameObject& HouseAdsOverlay::Canvas(int order, const char* name) {
     GameObject& o = world().CreateObject(name, &gameObject());
     o.SetLayer(engine::kUILayer);

@@ -31,9 +31,12 @@ class World;
 namespace bulwark {
 
 struct PromotedGame;
+class PromotedGames;
 
 class HouseAdsOverlay : public engine::Component {
 public:
+    static constexpr float kLoadSeconds = 0.5f;
+    static constexpr float kLoadTimeout = 10.0f;
     static constexpr float kCloseDelay = 3.0f;
     static constexpr float kVideoSeconds = 15.0f;
     static constexpr float kSlideSeconds = 3.0f;
@@ -48,6 +51,11 @@ public:
 
     // Runs `work` once `seconds` of real time have passed (at the earliest next frame).
     void After(float seconds, std::function<void()> work);
+    // An ad's load: after kLoadSeconds, the inventory's next game; while the inventory is
+    // still empty (the feed's pictures on their way) it waits on, and gives none after
+    // kLoadTimeout. `done` runs once.
+    using GameDone = std::function<void(std::shared_ptr<const PromotedGame>)>;
+    void LoadGame(std::shared_ptr<PromotedGames> inventory, GameDone done);
 
     bool AdOnScreen() const { return panel_.Live(); }
     // False (nothing shown) while another ad is on screen.
@@ -73,6 +81,7 @@ private:
         int id;
         engine::Ref<engine::GameObject> object;
     };
+    void TryLoad(std::shared_ptr<PromotedGames> inventory, double giveUpAt, GameDone done);
     engine::GameObject& Canvas(int order, const char* name);
     engine::GameObject& NewPanel(const char* name);
     void ClosePanel();

@@ -13,14 +13,14 @@ void HouseBrenvoAds::Load(const std::string& name) const {
     Placement& p = placements_[name];
     p.loading = true;
     std::weak_ptr<int> alive = alive_;
-    HouseAdsOverlay::In(world_).After(kLoadSeconds, [this, alive, name] {
+    auto loaded = [this, alive, name](std::shared_ptr<const PromotedGame> game) {
         if (alive.expired()) return;
-        std::shared_ptr<const PromotedGame> game = failLoads ? nullptr : inventory_->Next();
         Placement& p = placements_[name];
         p.loading = false;
         p.game = game;
         if (!game) p.retryAt = world_.time().unscaledTimeExact() + kRetrySeconds;
-    });
+    };
+    HouseAdsOverlay::In(world_).LoadGame(failLoads ? nullptr : inventory_, std::move(loaded));
 }
 
 bool HouseBrenvoAds::IsReady(std::string_view placement) const {

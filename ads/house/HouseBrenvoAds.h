@@ -1,8 +1,9 @@
 #pragma once
 // Our own Brenvo network: house ads for the games of the inventory. Each placement
 // loads itself the first time it is asked about and again after every show (a load
-// takes kLoadSeconds of real time and fails when the inventory is empty or failLoads
-// is set; a failed placement tries again on the next question after kRetrySeconds).
+// takes HouseAdsOverlay::kLoadSeconds of real time, waits while the inventory is still
+// empty and fails when it stays empty or failLoads is set; a failed placement tries
+// again on the next question after kRetrySeconds).
 // Show(placement) puts up the full-screen ad; Show(placement, onResult) plays the
 // rewarded slideshow and reports finished, skipped or failed.
 #include "engine/services/BrenvoAds.h"
@@ -22,7 +23,6 @@ struct PromotedGame;
 
 class HouseBrenvoAds final : public engine::BrenvoAds {
 public:
-    static constexpr float kLoadSeconds = 0.5f;
     static constexpr float kRetrySeconds = 5.0f;
 
     HouseBrenvoAds(engine::World& world, std::shared_ptr<PromotedGames> inventory);

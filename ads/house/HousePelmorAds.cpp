@@ -24,11 +24,16 @@ struct HousePelmorAds::Core {
         overlay = engine::Ref<HouseAdsOverlay>(&o);
         return o;
     }
-    // After kLoadSeconds: a game from the inventory, or none (the load failed).
+    // A game from the inventory, or none (the load failed); see HouseAdsOverlay::LoadGame.
     template <class Done> void Load(std::weak_ptr<void> alive, Done done) {
-        Overlay().After(kLoadSeconds, [this, alive, done]() mutable {
-            if (alive.expired()) return;  // the ad is gone, and with it maybe this core
-            done(!network || network->failLoads ? nullptr : inventory->Next());
+        if (!network || network->failLoads) {
+            Overlay().After(HouseAdsOverlay::kLoadSeconds, [alive, done]() mutable {
+                if (!alive.expired()) done(nullptr);
+            });
+            return;
+        }
+        Overlay().LoadGame(inventory, [alive, done](std::shared_ptr<const PromotedGame> game) mutable {
+            if (!alive.expired()) done(std::move(game));  // else the ad is gone, and maybe this core
         });
     }
 };

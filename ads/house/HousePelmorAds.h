@@ -1,9 +1,9 @@
 #pragma once
 // Our own Pelmor network: house ads for the games of the inventory, drawn by the
-// world's HouseAdsOverlay. A load takes kLoadSeconds of real time and fails when the
-// inventory has nothing to show (or failLoads is set); a failed or shown ad is not
-// loaded; a banner whose load failed tries again every kBannerRetrySeconds. The last
-// request of each kind is kept for inspection.
+// world's HouseAdsOverlay. A load takes HouseAdsOverlay::kLoadSeconds of real time,
+// waits while the inventory is still empty and fails when it stays empty (or failLoads
+// is set: at once); a failed or shown ad is not loaded; a banner whose load failed tries
+// again every kBannerRetrySeconds. The last request of each kind is kept for inspection.
 #include "engine/services/PelmorAds.h"
 
 #include <memory>
@@ -19,7 +19,6 @@ class PromotedGames;
 
 class HousePelmorAds final : public engine::PelmorAds {
 public:
-    static constexpr float kLoadSeconds = 0.5f;
     static constexpr float kBannerRetrySeconds = 5.0f;
 
     HousePelmorAds(engine::World& world, std::shared_ptr<PromotedGames> inventory);

@@ -66,7 +66,7 @@ TEST(HouseAdsTest, InterstitialLoadsInTheBackgroundAndNeedsSomethingToPromote) {
     ad->LoadAd({true, {"ID"}, {"Game"}});
     EXPECT_FALSE(ad->IsLoaded()) << "a load under way";
     EXPECT_EQ(w.pelmor.lastInterstitialRequest.keywords, std::vector<std::string>{"Game"});
-    w.t.RunFor(HousePelmorAds::kLoadSeconds + 0.1f);
+    w.t.RunFor(HouseAdsOverlay::kLoadSeconds + 0.1f);
     EXPECT_TRUE(ad->IsLoaded());
 
     for (bool emptyInventory : {true, false}) {
