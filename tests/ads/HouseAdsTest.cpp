@@ -76,11 +76,24 @@ TEST(HouseAdsTest, InterstitialLoadsInTheBackgroundAndNeedsSomethingToPromote) {
         pelmor.failLoads = !emptyInventory;
         auto failing = pelmor.CreateInterstitial("unit");
         failing->LoadAd({});
-        f.t.RunFor(1);
+        f.t.RunFor(HouseAdsOverlay::kLoadTimeout + 1);
         EXPECT_FALSE(failing->IsLoaded());
         failing->Show();
         EXPECT_EQ(f.Find("HouseAdPanel"), nullptr);
     }
+}
+
+TEST(HouseAdsTest, ALoadWaitsForPicturesStillOnTheirWay) {
+    HouseWorld w;
+    w.inventory = std::make_shared<PromotedGames>();
+    HousePelmorAds pelmor{w.t.world, w.inventory};
+    auto ad = pelmor.CreateInterstitial("unit");
+    ad->LoadAd({});
+    w.t.RunFor(2);
+    EXPECT_FALSE(ad->IsLoaded());
+    w.inventory->Add(Game("Late Arrival"));
+    w.t.RunFor(1);
+    EXPECT_TRUE(ad->IsLoaded());
 }
 
 TEST(HouseAdsTest, FullScreenAdShowsTheGameOpensItsStoreAndClosesOnlyAfterThreeSeconds) {
