@@ -215,13 +215,13 @@ void AddSingleView(World& world, GameObject& panels) {
                      .AddComponent<RawImage>();
     icon.raycastTarget = false;
     item.icon_Image = &icon;
-    Text(world, "SinglePromotionTag", card, "TRY THIS GAME", {-70, 52}, {240, 36}, 24, theme::Default().tertiary,
+    Text(world, "SinglePromotionTag", card, "TRY THIS GAME", {-66, 52}, {260, 36}, 24, theme::Default().tertiary,
          engine::TextAlign::Left);
-    item.gameNameTextMesh = &Text(world, "SinglePromotionTitle", card, "", {-70, 2}, {240, 52}, 34,
+    item.gameNameTextMesh = &Text(world, "SinglePromotionTitle", card, "", {-66, 2}, {260, 48}, 30,
                                   theme::Default().secondary, engine::TextAlign::Left);
-    Text(world, "SinglePromotionHint", card, "Tap for the store", {-70, -50}, {240, 32}, 24, theme::kTextDim,
+    Text(world, "SinglePromotionHint", card, "Tap for the store", {-66, -50}, {260, 32}, 24, theme::kTextDim,
          engine::TextAlign::Left);
-    AddFramePair(world, card, "SinglePromotionShot", {half.x - 158, 0}, {288, 162}, item.screenshotLandscape_Image,
+    AddFramePair(world, card, "SinglePromotionShot", {half.x - 146, 0}, {256, 144}, item.screenshotLandscape_Image,
                  item.screenshotLandscape_ImageBehind);
 
     auto& single = root.AddComponent<CrossPromotionSingleCreator>();
