@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -135,8 +136,12 @@ TEST(CurlHttpClient, AServerThatNeverTakesTheConnectionHitsTheConnectTimeout) {
     const HttpResponse r =
         Fetch(*http, "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/feed.xml", HttpBody::Text);
     EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("Failed to connect"), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find("Timeout"), std::string::npos) << r.error;
+    // curl words it either way: "Connection timeout after 200 ms" or "Failed to connect ...
+    // after 200 ms: Timeout was reached"; never the whole request's "Operation timed out".
+    std::string lower = r.error;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_NE(lower.find("connect"), std::string::npos) << r.error;
+    EXPECT_NE(lower.find("timeout"), std::string::npos) << r.error;
     for (int f : fillers) ::close(f);
     ::close(listener);
 }
