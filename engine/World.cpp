@@ -64,18 +64,27 @@ World::BuildScope::~BuildScope() {
     for (GameObject* o : built) o->building_ = false;
     for (GameObject* o : built) {
         if (!o->activeInHierarchy()) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            if (!c.awoken_) {
-                c.awoken_ = true;
-                c.Awake();
-            }
-            if (c.enabled_ && !c.enabledCalled_ && o->activeInHierarchy() && !c.IsMarkedForDestroy()) {
-                c.enabledCalled_ = true;
-                c.OnEnable();
-            }
-        }
+        // Attaching queued their Start already.
+        for (std::size_t i = 0; i < o->components_.size(); ++i) world_.AwakeAndEnable(*o->components_[i], false);
     }
+}
+
+void World::AwakeAndEnable(Component& c, bool queueStart) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        c.Awake();
+    }
+    if (c.enabled_ && !c.enabledCalled_ && c.gameObject().activeInHierarchy() && !c.IsMarkedForDestroy()) {
+        c.enabledCalled_ = true;
+        c.OnEnable();
+        if (queueStart && !c.started_) pendingStart_.push_back(&c);
+    }
+}
+
+void World::Disable(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    c.OnDisable();
 }
 
 void World::OnComponentAttached(Component& c) {
@@ -83,28 +92,12 @@ void World::OnComponentAttached(Component& c) {
     pendingStart_.push_back(&c);
     GameObject& o = c.gameObject();
     if (o.building_ || !o.activeInHierarchy()) return;
-    c.awoken_ = true;
-    c.Awake();
-    if (c.enabled_ && !c.enabledCalled_ && o.activeInHierarchy()) {
-        c.enabledCalled_ = true;
-        c.OnEnable();
-    }
+    AwakeAndEnable(c, false);
 }
 
 void World::WakeHierarchy(GameObject& object) {
     if (!object.activeSelf_) return;
-    for (std::size_t i = 0; i < object.components_.size(); ++i) {
-        Component& c = *object.components_[i];
-        if (!c.awoken_) {
-            c.awoken_ = true;
-            c.Awake();
-        }
-        if (c.enabled_ && !c.enabledCalled_ && object.activeInHierarchy()) {
-            c.enabledCalled_ = true;
-            c.OnEnable();
-            if (!c.started_) pendingStart_.push_back(&c);
-        }
-    }
+    for (std::size_t i = 0; i < object.components_.size(); ++i) AwakeAndEnable(*object.components_[i], true);
     for (std::size_t i = 0; i < object.children_.size(); ++i) WakeHierarchy(*object.children_[i]);
 }
 
@@ -112,34 +105,17 @@ void World::SleepHierarchy(GameObject& object) {
     for (GameObject* child : object.children_)
         if (child->activeSelf_) SleepHierarchy(*child);
     for (auto& cp : object.components_) {
-        Component& c = *cp;
-        routines_.StopAll(&c);
-        if (c.enabledCalled_) {
-            c.enabledCalled_ = false;
-            c.OnDisable();
-        }
+        routines_.StopAll(cp.get());
+        Disable(*cp);
     }
 }
 
 void World::EnableComponent(Component& c) {
     if (!c.gameObject().activeInHierarchy() || c.gameObject().building_) return;
-    if (!c.awoken_) {
-        c.awoken_ = true;
-        c.Awake();
-    }
-    if (!c.enabledCalled_) {
-        c.enabledCalled_ = true;
-        c.OnEnable();
-        if (!c.started_) pendingStart_.push_back(&c);
-    }
+    AwakeAndEnable(c, true);
 }
 
-void World::DisableComponent(Component& c) {
-    if (c.enabledCalled_) {
-        c.enabledCalled_ = false;
-        c.OnDisable();
-    }
-}
+void World::DisableComponent(Component& c) { Disable(c); }
 
 void World::MarkForDestroy(GameObject& object) {
     if (object.marked_) return;
@@ -182,10 +158,7 @@ void World::ProcessDestroys() {
         for (Component* c : batch) {
             if (c->gameObject().marked_) continue;  // goes with its object below
             routines_.StopAll(c);
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->OnDisable();
-            }
+            Disable(*c);
             if (c->awoken_) c->OnDestroy();
             for (auto& s : systems_) s->OnComponentDestroyed(*c);
             std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
@@ -202,10 +175,7 @@ void World::ProcessDestroys() {
             if (o->activeInHierarchy()) {
                 for (auto& cp : o->components_) {
                     routines_.StopAll(cp.get());
-                    if (cp->enabledCalled_) {
-                        cp->enabledCalled_ = false;
-                        cp->OnDisable();
-                    }
+                    Disable(*cp);
                 }
             }
             for (auto& cp : o->components_) routines_.StopAll(cp.get());
@@ -298,56 +268,62 @@ void World::RunPendingStarts() {
     std::erase_if(pendingStart_, [](Component* c) { return !c || c->started_ || !c->isActiveAndEnabled(); });
 }
 
-void World::Frame(float realSeconds) {
-    const int steps = time_.Advance(realSeconds);
+template <void (Component::*Step)()> void World::RunComponents() {
+    // Components attached during the pass wait for the next one.
+    const std::size_t n = components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = components_[i];
+        if (c && c->started_ && c->enabledCalled_) (c->*Step)();
+    }
+}
+
+void World::BeginFrameStep() {
     routines_.BeginFrame(time_.frameCount());
     // Finished downloads complete here, so the routines waiting on them resume this frame.
     if (services_.http) services_.http->Pump();
     // Finished sign-ins answer here, before anything of this frame reads the state.
     if (services_.gameService) services_.gameService->Pump();
     for (auto& s : systems_) s->BeginFrame(*this);
+}
 
+void World::PhysicsSteps(int steps) {
     phase_ = Phase::Physics;
     for (int step = 0; step < steps; ++step) {
         RunPendingStarts();
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->enabledCalled_) c->FixedUpdate();
-        }
+        RunComponents<&Component::FixedUpdate>();
         for (auto& s : systems_) s->FixedStep(*this);
     }
+}
 
+void World::UpdateStep() {
     phase_ = Phase::Update;
     RunPendingStarts();
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->enabledCalled_) c->Update();
-        }
-    }
+    RunComponents<&Component::Update>();
+}
 
+void World::RoutinesStep() {
     phase_ = Phase::Routines;
     routines_.ResumeFrame(time_.frameCount());
     for (auto& s : systems_) s->LateFrame(*this);
+}
 
+void World::LateUpdateStep() {
     phase_ = Phase::LateUpdate;
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (c && c->started_ && c->enabledCalled_) c->LateUpdate();
-        }
-    }
+    RunComponents<&Component::LateUpdate>();
+}
 
+void World::RenderStep() {
     phase_ = Phase::Render;
     for (auto& s : systems_) s->Render(*this);
+}
 
+void World::EndOfFrameStep() {
     phase_ = Phase::EndOfFrame;
     routines_.ResumeEndOfFrame(time_.frameCount());
     for (auto& s : systems_) s->EndOfFrame(*this);
+}
 
+void World::CleanupStep() {
     phase_ = Phase::Cleanup;
     ProcessDestroys();
     if (hasPendingScene_) {
@@ -355,12 +331,23 @@ void World::Frame(float realSeconds) {
         SwitchScene(pendingScene_);
     }
     CompactComponents();
+}
+
+void World::Frame(float realSeconds) {
+    const int steps = time_.Advance(realSeconds);
+    BeginFrameStep();
+    PhysicsSteps(steps);
+    UpdateStep();
+    RoutinesStep();
+    LateUpdateStep();
+    RenderStep();
+    EndOfFrameStep();
+    CleanupStep();
     phase_ = Phase::Idle;
 }
 
 void World::Redraw() {
-    phase_ = Phase::Render;
-    for (auto& s : systems_) s->Render(*this);
+    RenderStep();
     for (auto& s : systems_) s->Present(*this);
     phase_ = Phase::Idle;
 }

@@ -129,6 +129,21 @@ public:
     void DisableComponent(Component& c);
 
 private:
+    // The wake-up of one component: Awake once, then OnEnable when it is enabled on an
+    // active object and not being destroyed; queueStart: its Start is due (again).
+    void AwakeAndEnable(Component& c, bool queueStart);
+    void Disable(Component& c);  // OnDisable when it had OnEnable
+    // The frame's steps, in the order of the frame (see the top of this file).
+    void BeginFrameStep();
+    void PhysicsSteps(int steps);
+    void UpdateStep();
+    void RoutinesStep();
+    void LateUpdateStep();
+    void RenderStep();
+    void EndOfFrameStep();
+    void CleanupStep();
+    // Step of every started, enabled component, in attach order.
+    template <void (Component::*Step)()> void RunComponents();
     void RunPendingStarts();
     void ProcessDestroys();
     void FreeObject(GameObject& object);
