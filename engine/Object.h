@@ -1,10 +1,12 @@
 #pragma once
 // Base of everything the engine owns (objects and components), and the weak handle to it.
 //
-// Every Object holds a slot in one process-wide table; the slot's generation counter
-// goes up when the Object is freed, so a Ref<T> to it reads as none from then on.
+// Every Object holds a slot in one process-wide SlotPool; the slot's generation moves on
+// when the Object is freed, so a Ref<T> to it reads as none from then on.
 // A Ref stays valid while its target is merely *marked* for destruction: destruction
 // takes effect at the end of the frame. Main thread only.
+#include "engine/SlotPool.h"
+
 #include <cstdint>
 #include <cstddef>
 #include <type_traits>
@@ -18,8 +20,7 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    std::uint32_t SlotIndex() const { return slot_; }
-    std::uint32_t Generation() const { return gen_; }
+    SlotHandle Handle() const { return handle_; }
 
     // True from Destroy() until the end of the frame, when the object is freed.
     bool IsMarkedForDestroy() const { return marked_; }
@@ -29,13 +30,12 @@ protected:
     bool marked_ = false;
 
 private:
-    std::uint32_t slot_;
-    std::uint32_t gen_;
+    SlotHandle handle_;
 };
 
 namespace detail {
-// Generation of a slot right now; a freed Object's slot has moved on.
-std::uint32_t SlotGeneration(std::uint32_t slot);
+// Whether the Object that held this handle is still there.
+bool ObjectLive(SlotHandle handle);
 }
 
 template <class T>
@@ -44,16 +44,13 @@ public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p) : ptr_(p) {
-        if (p) {
-            slot_ = p->SlotIndex();
-            gen_ = p->Generation();
-        }
+        if (p) handle_ = p->Handle();
     }
     Ref(T& p) : Ref(&p) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
-    T* Get() const { return ptr_ && detail::SlotGeneration(slot_) == gen_ ? ptr_ : nullptr; }
+    T* Get() const { return ptr_ && detail::ObjectLive(handle_) ? ptr_ : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
@@ -69,8 +66,7 @@ public:
 
 private:
     T* ptr_ = nullptr;
-    std::uint32_t slot_ = 0;
-    std::uint32_t gen_ = 0;
+    SlotHandle handle_;
 };
 
 } // namespace bulwark::engine

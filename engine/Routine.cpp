@@ -76,7 +76,7 @@ Routine::~Routine() {
 }
 
 RoutineScheduler::RoutineScheduler(const Time& time) : time_(time) {
-    entries_.reserve(256);
+    entries_.Reserve(256);
     order_.reserve(256);
 }
 
@@ -85,62 +85,51 @@ RoutineScheduler::~RoutineScheduler() { StopEverything(); }
 RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    std::uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(entries_.size());
-        entries_.emplace_back();
-    }
-    Entry& e = entries_[index];
+    const SlotHandle slot = entries_.Acquire();
+    Entry& e = entries_[slot.index];
     e.handle = h;
     e.owner = owner;
-    e.gen = nextGen_++;
-    if (nextGen_ == 0) nextGen_ = 1;
     e.lastFrame = frame_;
-    e.dead = false;
-    e.running = false;
     h.promise().scheduler = this;
     h.promise().owner = owner;
-    order_.push_back(index);
-    const RoutineHandle result(index, e.gen);
-    Step(index);
-    return result;
+    order_.push_back(slot.index);
+    Step(slot.index);
+    return RoutineHandle(slot);
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle h) const {
-    if (!h.IsValid() || h.index_ >= entries_.size()) return false;
-    const Entry& e = entries_[h.index_];
-    return e.gen == h.gen_ && !e.dead;
+    const Entry* e = entries_.Get(h.slot_);
+    return e && !e->dead;
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {
     if (!IsRunning(h)) return;
-    entries_[h.index_].dead = true;
+    entries_.Get(h.slot_)->dead = true;
     needsSweep_ = true;
     if (depth_ == 0) Sweep();
 }
 
 void RoutineScheduler::StopAll(const Component* owner) {
     bool any = false;
-    for (auto& e : entries_)
-        if (e.gen && e.owner == owner && !e.dead) e.dead = any = true;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (entries_.LiveAt(i) && e.owner == owner && !e.dead) e.dead = any = true;
+    }
     if (!any) return;
     needsSweep_ = true;
     if (depth_ == 0) Sweep();
 }
 
 void RoutineScheduler::StopEverything() {
-    for (auto& e : entries_)
-        if (e.gen) e.dead = true;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i)
+        if (entries_.LiveAt(i)) entries_[i].dead = true;
     needsSweep_ = true;
     if (depth_ == 0) Sweep();
 }
 
 std::size_t RoutineScheduler::RunningCount() const {
     std::size_t n = 0;
-    for (const auto& e : entries_) n += e.gen && !e.dead;
+    for (std::uint32_t i = 0; i < entries_.size(); ++i) n += entries_.LiveAt(i) && !entries_[i].dead;
     return n;
 }
 
@@ -190,7 +179,7 @@ void RoutineScheduler::Resume(long frame, bool endOfFrame) {
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t index = order_[i];
         Entry& e = entries_[index];
-        if (!e.gen || e.dead || e.running || (!endOfFrame && e.lastFrame == frame_)) continue;
+        if (!entries_.LiveAt(index) || e.dead || e.running || (!endOfFrame && e.lastFrame == frame_)) continue;
         if (!Ready(e, endOfFrame)) continue;
         Step(index);
     }
@@ -202,7 +191,7 @@ void RoutineScheduler::Release(std::uint32_t index) {
     Entry& e = entries_[index];
     Routine::Handle h = e.handle;
     e = Entry{};
-    free_.push_back(index);
+    entries_.Release(entries_.HandleAt(index));
     if (h) h.destroy();  // runs destructors of the routine's locals; may stop other routines
 }
 
@@ -213,7 +202,7 @@ void RoutineScheduler::Sweep() {
         const std::uint32_t index = order_[i];
         if (entries_[index].dead && !entries_[index].running) Release(index);
     }
-    std::erase_if(order_, [this](std::uint32_t index) { return entries_[index].gen == 0; });
+    std::erase_if(order_, [this](std::uint32_t index) { return !entries_.LiveAt(index); });
     --depth_;
     if (needsSweep_) Sweep();
 }

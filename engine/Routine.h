@@ -14,6 +14,8 @@
 // included. A routine ends when it returns, when its component's object is deactivated
 // or destroyed, or when it is stopped. An exception escaping a routine is logged and
 // ends that routine only.
+#include "engine/SlotPool.h"
+
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -35,13 +37,12 @@ struct WaitUntil { std::function<bool()> condition; };
 class RoutineHandle {
 public:
     RoutineHandle() = default;
-    bool IsValid() const { return gen_ != 0; }
+    bool IsValid() const { return slot_.IsValid(); }
 
 private:
     friend class RoutineScheduler;
-    RoutineHandle(std::uint32_t index, std::uint32_t gen) : index_(index), gen_(gen) {}
-    std::uint32_t index_ = 0;
-    std::uint32_t gen_ = 0;
+    explicit RoutineHandle(SlotHandle slot) : slot_(slot) {}
+    SlotHandle slot_;
 };
 
 enum class WaitKind : std::uint8_t { None, Seconds, Realtime, NextFrame, EndOfFrame, Until, Routine, Http };
@@ -125,7 +126,6 @@ private:
     struct Entry {
         Routine::Handle handle;
         Component* owner = nullptr;
-        std::uint32_t gen = 0;      // 0: free slot
         long lastFrame = -1;        // frame of the last resume: at most once per pass
         bool dead = false;
         bool running = false;
@@ -137,13 +137,11 @@ private:
     void Sweep();
 
     const Time& time_;
-    std::vector<Entry> entries_;
+    SlotPool<Entry> entries_;
     std::vector<std::uint32_t> order_;     // start order of live entries
-    std::vector<std::uint32_t> free_;
     long frame_ = 0;
     int depth_ = 0;
     bool needsSweep_ = false;
-    std::uint32_t nextGen_ = 1;
 };
 
 } // namespace bulwark::engine

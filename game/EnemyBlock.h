@@ -26,8 +26,6 @@ public:
     engine::Ref<engine::GameObject> dangerColorObj;  // child whose shape shows the colour (none: the block's own)
     engine::Ref<engine::TextLabel> healthTextMesh;  // shows health
     engine::Prefab deathParticles;
-    // runtime, taken when the block first runs
-    engine::Ref<engine::Animator> myAnim;
 
     void UpdateHealth();
     void RemoveHealth(int value);
@@ -38,6 +36,8 @@ public:
     void Start() override;
 
 private:
+    // runtime, taken when the block first runs
+    engine::Ref<engine::Animator> myAnim;
     void ShowHealth();
     void PlayHitAnimation();
 };

@@ -66,7 +66,6 @@ public:
     std::vector<FieldPosition*> allFields;                   // every cell once; shuffled by waves
     std::vector<std::vector<FieldPosition*>> allFieldsArray;  // [x + xBlockCount][y + yBlockCount]
     std::vector<engine::Ref<engine::GameObject>> allBricks;
-    engine::Ref<engine::AudioSource> myAudio;  // the field object's own
 
     // --- grid ---
     void SetupFields();
@@ -110,6 +109,7 @@ public:
     void OnDestroy() override;
 
 private:
+    engine::Ref<engine::AudioSource> myAudio;  // the field object's own
     GameStateManager* Manager() const;
     void SetColliderAutoRebuild(bool automatic);
     void PlayHitSound(int health);

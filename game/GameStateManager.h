@@ -61,7 +61,6 @@ public:
     std::shared_ptr<engine::AudioClip> gameOverClip;
 
     // runtime
-    float currentSpeedTime = 5.0f;
     OnStateChanged onStateChanged;
     // EndGame, in this order: the object tagged "ScorePanel" is due to slide in (told
     // only when the scene has one) ...
@@ -88,6 +87,7 @@ public:
     void Update() override;
 
 private:
+    float currentSpeedTime = 5.0f;
     engine::Routine CheckAllBallsGone();
     void DestroyEscapedBalls();
     void Speedup();

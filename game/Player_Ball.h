@@ -33,7 +33,6 @@ public:
     engine::Ref<engine::Rigidbody2D> myBody;
     // Learnt from the first step that finds the ball moving.
     float launchSpeed = 0.0f;
-    bool reachedBorder = false;
 
     // The border path: log, count, maybe start a check, destroy. Once per ball.
     void ReachBorder();
@@ -47,6 +46,9 @@ public:
     void OnDestroy() override;
     void OnCollisionEnter2D(const engine::Collision2D& collision) override;
     void OnTriggerEnter2D(engine::Collider2D& other) override;
+
+private:
+    bool reachedBorder = false;
 };
 
 } // namespace bulwark

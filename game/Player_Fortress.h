@@ -55,8 +55,6 @@ public:
     // runtime
     std::int32_t remainingBallsToShoot = 5;
     bool isShooting = false;
-    engine::Ref<engine::Camera> mainCamera;
-    bool extraBallsGained = false;
 
     bool HasBonusBallsBonus() const;
     void GainExtraBallBonus();
@@ -82,6 +80,8 @@ public:
     void OnDestroy() override;
 
 private:
+    engine::Ref<engine::Camera> mainCamera;
+    bool extraBallsGained = false;
     void UpdateLabel();
     bool PointerOverUI() const;
     // Turns the cannon `fraction` (0..1) of the way toward the point under the pointer.

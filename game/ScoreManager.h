@@ -38,8 +38,6 @@ public:
     // runtime
     std::int32_t score = 0;
     std::int32_t highscore = 0;
-    std::vector<ScoreText*> allScoreTexts;          // found at the last update
-    std::vector<HighscoreText*> allHighscoreTexts;  // found at the last update
     std::int32_t currentHighscoreStreak = 0;
     // settings
     std::string leaderboardID;
@@ -56,6 +54,8 @@ public:
     void OnDestroy() override;
 
 private:
+    std::vector<ScoreText*> allScoreTexts;          // found at the last update
+    std::vector<HighscoreText*> allHighscoreTexts;  // found at the last update
     std::vector<NewHighscoreText*> newHighscoreTexts_;  // scratch
     bool owner_ = false;  // this copy won the Instance slot
     engine::EventList<const std::string&>::ListenerId sceneListener_ = 0;

@@ -45,7 +45,7 @@ bool AudioSource::CanPlay() {
 
 void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
     if (clip == clip_) return;
-    if (system_ && voice_ >= 0) system_->StopSource(*this, true);
+    if (system_ && voice_.IsValid()) system_->StopSource(*this, true);
     clip_ = std::move(clip);
     startAt_ = 0.0;
 }
@@ -83,7 +83,7 @@ void AudioSource::Play() {
     if (!CanPlay()) return;
     if (paused_) {
         UnPause();
-        if (voice_ >= 0) return;  // only one-shots were paused: start the clip as well
+        if (voice_.IsValid()) return;  // only one-shots were paused: start the clip as well
     }
     if (!clip_ || clip_->empty()) return;
     system_->PlayMain(*this);
@@ -110,16 +110,16 @@ void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volu
 }
 
 bool AudioSource::isPlaying() const {
-    return system_ && voice_ >= 0 && !paused_ && system_->MainState(*this) == VoiceState::Playing;
+    return system_ && voice_.IsValid() && !paused_ && system_->MainState(*this) == VoiceState::Playing;
 }
 
 double AudioSource::timeExact() const {
-    if (system_ && voice_ >= 0 && system_->MainState(*this) != VoiceState::Stopped) return system_->MainOffset(*this);
+    if (system_ && voice_.IsValid() && system_->MainState(*this) != VoiceState::Stopped) return system_->MainOffset(*this);
     return startAt_;
 }
 
 long long AudioSource::timeSamples() const {
-    if (system_ && voice_ >= 0 && system_->MainState(*this) != VoiceState::Stopped)
+    if (system_ && voice_.IsValid() && system_->MainState(*this) != VoiceState::Stopped)
         return system_->MainOffsetFrames(*this);
     return clip_ ? static_cast<long long>(startAt_ * clip_->frequency()) : 0;
 }
@@ -132,7 +132,7 @@ void AudioSource::SetTime(float seconds) {
     }
     const double last = std::max(0.0, clip_->lengthExact() - 1.0 / clip_->frequency());
     const double t = std::clamp(static_cast<double>(seconds), 0.0, last);
-    if (system_ && voice_ >= 0 && system_->MainState(*this) != VoiceState::Stopped) system_->SetMainOffset(*this, t);
+    if (system_ && voice_.IsValid() && system_->MainState(*this) != VoiceState::Stopped) system_->SetMainOffset(*this, t);
     else startAt_ = t;
 }
 

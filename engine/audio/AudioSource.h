@@ -18,6 +18,7 @@
 // Deactivating, disabling or destroying the source stops it. Without an AudioSystem
 // in the world nothing plays and the source reads as stopped. Playing allocates nothing.
 #include "engine/Component.h"
+#include "engine/SlotPool.h"
 
 #include <memory>
 #include <string>
@@ -87,7 +88,7 @@ private:
 
     // Kept by the AudioSystem.
     AudioSystem* system_ = nullptr;
-    int voice_ = -1;           // main voice, -1 when none
+    SlotHandle voice_;         // main voice, none when not valid
     bool paused_ = false;
     double startAt_ = 0.0;     // where the next Play() starts
     int ownedVoices_ = 0;      // main and one-shot voices held

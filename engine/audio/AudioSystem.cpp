@@ -25,13 +25,14 @@ AudioSystem::AudioSystem(AudioMode mode, int sampleRate) {
 AudioSystem::~AudioSystem() {
     // The world frees its objects before its systems, so no source is left to tell.
     for (int v = 0; v < voiceCount(); ++v) device_->Stop(v);
-    voices_.clear();
+    voices_ = {};
     device_.reset();
 }
 
 void AudioSystem::OpenDevice(AudioMode mode, int sampleRate) {
     device_ = AudioDevice::Open(mode, sampleRate);
-    voices_.assign(static_cast<std::size_t>(device_->voiceCount()), Voice{});
+    voices_ = {};
+    voices_.Grow(static_cast<std::uint32_t>(device_->voiceCount()));
     elapsed_ = 0.0;
     renderedTotal_ = 0;
     appliedListener_ = -1.0f;
@@ -65,15 +66,17 @@ int AudioSystem::busyVoices() const {
 void AudioSystem::Release(int v) {
     Voice& voice = voices_[v];
     device_->Stop(v);
+    const SlotHandle handle = voices_.HandleAt(static_cast<std::uint32_t>(v));
     if (AudioSource* owner = voice.owner) {
         --owner->ownedVoices_;
-        if (owner->voice_ == v) owner->voice_ = -1;
+        if (owner->voice_ == handle) owner->voice_ = {};
         if (owner->ownedVoices_ == 0) owner->paused_ = false;
     }
     voice.owner = nullptr;
     voice.oneShot = false;
     voice.scale = 1.0f;
     voice.clip.reset();  // may free the clip, and with it the device's buffer
+    voices_.Release(handle);
 }
 
 void AudioSystem::StopEverything() {
@@ -130,11 +133,16 @@ VoiceParams AudioSystem::ParamsFor(AudioSource& source, const Voice& voice) {
     return p;
 }
 
+int AudioSystem::MainIndex(const AudioSource& source) const {
+    return voices_.Live(source.voice_) ? static_cast<int>(source.voice_.index) : -1;
+}
+
 void AudioSystem::PlayMain(AudioSource& source) {
-    int v = source.voice_;
+    int v = MainIndex(source);
     if (v < 0) {
         v = FreeVoice(false);
         if (v < 0) return;
+        source.voice_ = voices_.AcquireAt(static_cast<std::uint32_t>(v));
         ++source.ownedVoices_;
     }
     Voice& voice = voices_[v];
@@ -143,7 +151,6 @@ void AudioSystem::PlayMain(AudioSource& source) {
     voice.scale = 1.0f;
     voice.oneShot = false;
     voice.order = nextOrder_++;
-    source.voice_ = v;
     source.paused_ = false;
     const double from = source.startAt_;
     source.startAt_ = 0.0;
@@ -167,6 +174,7 @@ void AudioSystem::PlayOneShot(AudioSource& source, const std::shared_ptr<AudioCl
     if (v >= 0) Release(v);
     else v = FreeVoice(true);
     if (v < 0) return;
+    voices_.AcquireAt(static_cast<std::uint32_t>(v));
     Voice& voice = voices_[v];
     voice.owner = &source;
     voice.clip = clip;
@@ -199,15 +207,17 @@ void AudioSystem::Refresh(AudioSource& source) {
         if (voices_[v].owner == &source) device_->SetParams(v, ParamsFor(source, voices_[v]));
 }
 
-VoiceState AudioSystem::MainState(const AudioSource& source) const { return device_->State(source.voice_); }
+VoiceState AudioSystem::MainState(const AudioSource& source) const { return device_->State(MainIndex(source)); }
 
-double AudioSystem::MainOffset(const AudioSource& source) const { return device_->Offset(source.voice_); }
+double AudioSystem::MainOffset(const AudioSource& source) const { return device_->Offset(MainIndex(source)); }
 
 long long AudioSystem::MainOffsetFrames(const AudioSource& source) const {
-    return device_->OffsetFrames(source.voice_);
+    return device_->OffsetFrames(MainIndex(source));
 }
 
-void AudioSystem::SetMainOffset(AudioSource& source, double seconds) { device_->SetOffset(source.voice_, seconds); }
+void AudioSystem::SetMainOffset(AudioSource& source, double seconds) {
+    device_->SetOffset(MainIndex(source), seconds);
+}
 
 void AudioSystem::Advance(double seconds) {
     const float listener = AudioListener::Volume();

@@ -19,6 +19,7 @@
 // An output tap, when set, receives every block the loopback device renders (after the
 // limiter, interleaved stereo), for writing the run's sound to a file.
 // Main thread only; nothing here allocates per frame.
+#include "engine/SlotPool.h"
 #include "engine/WorldSystem.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioMixer.h"
@@ -87,6 +88,7 @@ private:
     void Release(int voice);
     void Reap();
     int FreeVoice(bool forOneShot);
+    int MainIndex(const AudioSource& source) const;  // -1 when it holds none
     // The voice of the oldest sounding one-shot of `clip` once it has maxCopies_ of them, else -1.
     int CopyToReplace(const AudioClip* clip) const;
     VoiceParams ParamsFor(AudioSource& source, const Voice& voice);
@@ -105,7 +107,7 @@ private:
 
     std::unique_ptr<AudioDevice> device_;
     AudioMixer mixer_;
-    std::vector<Voice> voices_;
+    SlotPool<Voice> voices_;  // slot index = device voice; owner set exactly on live slots
     std::uint64_t nextOrder_ = 1;
     bool warnedFull_ = false;
     int maxCopies_ = kDefaultMaxCopiesPerClip;
