@@ -17,6 +17,7 @@
 #include "engine/audio/WavWriter.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
+#include "services/InGameShareSheet.h"
 #include "services/LocalGameService.h"
 #include "services/SocialManager.h"
 #include "engine/render/Renderer.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/UISystem.h"
 #include "platform/AlsaQuiet.h"
 #include "platform/DesktopUrlOpener.h"
+#include "platform/XdgDesktopShare.h"
 #include "platform/FramePacer.h"
 #include "platform/JsonLinesAnalytics.h"
 #include "platform/ProcessSpawner.h"
@@ -154,6 +156,9 @@ int main(int argc, char** argv) {
         world.services().gameService = std::make_shared<LocalGameService>(
             engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
         SocialManager::signInAtStart = opt.signIn;
+        // Our share panel everywhere; only a windowed run hands a share on to programs.
+        world.services().shareSheet = std::make_shared<InGameShareSheet>();
+        if (window) world.services().desktopShare = std::make_shared<platform::XdgDesktopShare>();
         // Only a player at a window gets programs started for them; headless runs record.
         if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
         // Headless runs download too: the promotion reads its feed the same way offline.

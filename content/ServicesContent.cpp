@@ -23,9 +23,11 @@
 #include "services/LeaderboardScreen.h"
 #include "services/LeaderboardsGeneralButton.h"
 #include "services/LocalGameService.h"
+#include "services/NativeShareScript.h"
 #include "services/RateAppButtonDelayed.h"
 #include "services/RateAppPanelManager.h"
 #include "services/RateAppRelatedButton.h"
+#include "services/SharePanel.h"
 #include "services/ShowAchievements.h"
 #include "services/ShowStoreWebsite.h"
 #include "services/SocialLoginButton.h"
@@ -36,6 +38,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <numbers>
 
 namespace bulwark::content {
@@ -278,6 +281,68 @@ void AddAchievementsPanel(World& world, GameObject& parent) {
                    });
 }
 
+// Three dots joined by two lines: the share picture.
+std::shared_ptr<const engine::Image> SharePicture() {
+    static const auto kShare = pictures::Draw([](float x, float y) {
+        const float ax = 0.72f, ay = 0.24f, bx = 0.28f, by = 0.5f, cx = 0.72f, cy = 0.76f;
+        if (std::hypot(x - ax, y - ay) <= 0.12f || std::hypot(x - bx, y - by) <= 0.12f ||
+            std::hypot(x - cx, y - cy) <= 0.12f)
+            return true;
+        return pictures::SegmentDistance(x, y, ax, ay, bx, by) <= 0.035f ||
+               pictures::SegmentDistance(x, y, cx, cy, bx, by) <= 0.035f;
+    });
+    return kShare;
+}
+
+void AddSharePanel(World& world, GameObject& parent) {
+    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "SharePanel");
+    auto& panel = fly.gameObject().AddComponent<SharePanel>();
+    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "ShareCard", {0, 0}, {960, 1640});
+    GameObject& c = card.gameObject();
+    AddLabel(world, "ShareTitle", c, "SHARE", {0, 730}, 80, &card, {900, 0});
+    auto& frame = AddRect(world, "ShareFrame", c, {0, 330}, {340, 600}).gameObject().AddComponent<engine::UIImage>();
+    frame.color = theme::kScreenDim;
+    frame.raycastTarget = false;
+    auto& picture = AddRect(world, "SharePicture", c, {0, 330}, {320, 569}).gameObject().AddComponent<engine::UIImage>();
+    picture.raycastTarget = false;
+    panel.picture = &picture;
+    panel.subjectText = &AddLabel(world, "ShareSubject", c, "", {0, -5}, 46, &card, {900, 0});
+    panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 200}, 30, engine::TextAlign::Center);
+    Ref<SharePanel> p(panel);
+    AddPanelButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
+        if (auto* s = p.Get()) s->EmailNow();
+    });
+    AddPanelButton(world, c, "ShareCopyButton", "Copy text", {0, -340}, {280, 120}, [p] {
+        if (auto* s = p.Get()) s->CopyTextNow();
+    });
+    AddPanelButton(world, c, "ShareShowFileButton", "Show file", {300, -340}, {280, 120}, [p] {
+        if (auto* s = p.Get()) s->ShowFileNow();
+    });
+    panel.statusText = &AddText(world, "ShareStatus", c, "", {0, -470}, {900, 60}, 36, engine::TextAlign::Center);
+    AddPanelButton(world, c, "ShareCloseButton", "CLOSE", {0, -680}, {560, 130}, [p] {
+        if (auto* s = p.Get()) s->Close();
+    });
+}
+
+// A share button whose NativeShareScript hides `hide` (the button faces of the icons
+// on the picture) while it captures.
+GameObject& AddShareButton(World& world, GameObject& parent, const char* name, Vec2 size, std::vector<GameObject*> hide) {
+    auto& picture = AddPictureButton(world, parent, name, {}, size);
+    picture.SetSprite(SharePicture());
+    GameObject& button = *picture.gameObject().parent();
+    auto& share = button.AddComponent<NativeShareScript>();
+    hide.push_back(&button);
+    for (GameObject* o : hide) {
+        if (auto* img = o->GetComponent<engine::UIImage>()) share.imagesToDeactivateOnScreenshot.push_back(img);
+        for (GameObject* child : o->children())
+            if (auto* img = child->GetComponent<engine::UIImage>()) share.imagesToDeactivateOnScreenshot.push_back(img);
+    }
+    button.GetComponent<engine::Button>()->onClick.Add([s = Ref<NativeShareScript>(share)] {
+        if (auto* p = s.Get()) p->ShareScreenshot();
+    });
+    return button;
+}
+
 // The board the score manager reports to, unless the scene named one.
 constexpr const char* kBoard = "bulwark.highscores";
 
@@ -346,8 +411,10 @@ void AddMenuServices(World& world, MenuAreas& areas) {
                          menu_layout::kServiceSlotSize)
             .SetSprite(StarPicture());
     }
+    if (engine::RectTransform* slot = areas.serviceSlots[4]) AddShareButton(world, slot->gameObject(), "ShareButton", slotSize, {});
     if (areas.panels) {
         AddServicePanels(world, *areas.panels, social);
+        AddSharePanel(world, *areas.panels);
         AddRatePanel(world, *areas.panels);
     }
 }
@@ -361,10 +428,15 @@ void AddGameServices(World& world, GameObject& canvas, GameObject& scorePanel) {
         GameObject& button = *picture.gameObject().parent();
         button.GetComponent<engine::RectTransform>()->SetAnchoredPosition({330, -115});
         button.AddComponent<LeaderboardsGeneralButton>().leaderboardID = kBoard;
+        // The shared picture shows the score card without its two icon buttons.
+        AddShareButton(world, *card, "ScoreShareButton", {130, 130}, {&button})
+            .GetComponent<engine::RectTransform>()
+            ->SetAnchoredPosition({-330, -115});
     }
     // No invitation or failure panel here: nothing may stand between the player and
     // the field. The menu shows them.
     AddLeaderboardPanel(world, canvas);
+    AddSharePanel(world, canvas);
     AddRatePanel(world, canvas);
     if (auto* fly = scorePanel.GetComponent<MenuPanelFlyIn>())
         fly->methodsOnMoveIn.Add([] {

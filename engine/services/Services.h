@@ -13,8 +13,10 @@ namespace bulwark::engine {
 
 class Analytics;
 class Clock;
+class DesktopShare;
 class HttpClient;
 class GameService;
+class ShareSheet;
 class UrlOpener;
 class PelmorAds;
 class BrenvoAds;
@@ -29,6 +31,8 @@ struct Services {
     std::shared_ptr<PelmorAds> pelmorAds;  // empty: no ads (tests, headless autoplay)
     std::shared_ptr<BrenvoAds> brenvoAds;  // empty: no ads
     std::shared_ptr<HttpClient> http;      // empty until a platform installs one; pumped by the World
+    std::shared_ptr<ShareSheet> shareSheet;      // never empty
+    std::shared_ptr<DesktopShare> desktopShare;  // never empty
     std::shared_ptr<GameService> gameService;  // empty: no game service (steps skipped)
 };
 

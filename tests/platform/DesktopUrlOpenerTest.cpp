@@ -1,8 +1,9 @@
-// The desktop opener against a stand-in xdg-open that the test puts first on PATH: the
-// stand-in writes its arguments, NUL-separated, to a file and ends.
+// The desktop programs against stand-ins for xdg-open and xdg-email that the test puts
+// first on PATH: a stand-in writes its arguments, NUL-separated, to a file and ends.
 #include "engine/Log.h"
 #include "platform/DesktopUrlOpener.h"
 #include "platform/ProcessSpawner.h"
+#include "platform/XdgDesktopShare.h"
 
 #include <gtest/gtest.h>
 
@@ -26,11 +27,13 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "bulwark-xdg-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        const fs::path script = dir_ / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << (dir_ / "argv.tmp").string()
-                              << "\"\nmv \"" << (dir_ / "argv.tmp").string() << "\" \""
-                              << (dir_ / "argv").string() << "\"\n";
-        fs::permissions(script, fs::perms::owner_all);
+        for (const char* program : {"xdg-open", "xdg-email"}) {
+            const fs::path script = dir_ / program;
+            std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" << (dir_ / "argv.tmp").string()
+                                  << "\"\nmv \"" << (dir_ / "argv.tmp").string() << "\" \""
+                                  << (dir_ / "argv").string() << "\"\n";
+            fs::permissions(script, fs::perms::owner_all);
+        }
         const char* path = std::getenv("PATH");
         oldPath_ = path ? path : "";
         setenv("PATH", (dir_.string() + ":" + oldPath_).c_str(), 1);
@@ -93,6 +96,18 @@ TEST_F(StandInXdgOpen, FolderIsShownAsFileAddressOfThatFolderOnly) {
     const auto args = RecordedArgs();
     ASSERT_EQ(args.size(), 1u);
     EXPECT_EQ(args[0], "file://" + fs::weakly_canonical(folder).parent_path().string() + "/shots%20and%3B%20more");
+}
+
+TEST_F(StandInXdgOpen, MailGoesToXdgEmailWithEachPartAsOneArgument) {
+    XdgDesktopShare share;
+    const fs::path picture = dir_ / "shot; 1 'a'.png";
+    std::ofstream(picture) << "png";
+    engine::LogCapture log;
+    EXPECT_FALSE(share.ComposeMail("s", "b", dir_ / "missing.png"));
+    const std::string body = "Hi! We have a new score!\nLink: https://example.com/?id=a&b=\"c\"; rm -rf ~";
+    ASSERT_TRUE(share.ComposeMail("Share a screenshot", body, picture));
+    EXPECT_EQ(RecordedArgs(), (std::vector<std::string>{"--subject", "Share a screenshot", "--body", body, "--attach",
+                                                         picture.string()}));
 }
 
 TEST(ProcessSpawner, MissingProgramIsAnErrorNotAChild) {

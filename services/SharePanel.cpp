@@ -1,0 +1,68 @@
+#include "services/SharePanel.h"
+
+#include "engine/GameObject.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/services/DesktopShare.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
+#include "scenes/MenuPanelFlyIn.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+namespace bulwark {
+
+void SharePanel::Show(const engine::ShareRequest& request) {
+    request_ = request;
+    if (auto* s = subjectText.Get()) s->SetText(request.subject);
+    if (auto* m = messageText.Get()) m->SetText(request.text);
+    SetStatus("");
+    if (auto* image = picture.Get()) {
+        std::ifstream in(request.file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::optional<engine::Image> decoded = engine::Image::Decode(bytes, kMaxPicturePixels);
+        if (decoded) {
+            const float scale = std::min(pictureBox.x / static_cast<float>(decoded->Width()),
+                                         pictureBox.y / static_cast<float>(decoded->Height()));
+            if (auto* rect = image->GetComponent<engine::RectTransform>())
+                rect->SetSizeDelta({decoded->Width() * scale, decoded->Height() * scale});
+            image->SetSprite(std::make_shared<const engine::Image>(std::move(*decoded)));
+        } else {
+            engine::Log::Error("share: the picture " + request.file.string() + " could not be read");
+        }
+        image->SetEnabled(decoded.has_value());
+    }
+    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
+}
+
+void SharePanel::EmailNow() {
+    const bool ok = world().services().desktopShare->ComposeMail(request_.subject, request_.text, request_.file);
+    SetStatus(ok ? "Opening your mail program..." : "No mail program could be started.");
+}
+
+void SharePanel::CopyTextNow() {
+    const bool ok = world().services().desktopShare->CopyText(request_.text);
+    SetStatus(ok ? "Message copied." : "The clipboard is not available.");
+}
+
+void SharePanel::ShowFileNow() {
+    const bool ok = world().services().urlOpener->OpenFolder(request_.file.parent_path());
+    SetStatus(ok ? "Opening the folder..." : "The folder could not be shown.");
+}
+
+void SharePanel::Close() {
+    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveOut(MenuPanelFlyIn::Position::Right);
+}
+
+void SharePanel::SetStatus(const char* text) {
+    if (auto* s = statusText.Get()) s->SetText(text);
+}
+
+} // namespace bulwark

@@ -1,0 +1,44 @@
+#pragma once
+// Our share sheet's panel: the shared picture, the subject and the message, and the
+// desktop's three ways on: E-mail (the mail program, picture attached), Copy text (the
+// message to the clipboard) and Show file (the cache folder in the file manager). Flies
+// in from the right. The scene builds the widgets; InGameShareSheet fills them.
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/Object.h"
+#include "engine/services/ShareSheet.h"
+
+namespace bulwark {
+
+namespace engine {
+class UIImage;
+class UIText;
+} // namespace engine
+
+class SharePanel : public engine::Component {
+public:
+    // The largest picture the panel decodes (a screen's worth).
+    static constexpr int kMaxPicturePixels = 8192 * 8192;
+
+    // settings (from the scene)
+    engine::Ref<engine::UIImage> picture;
+    engine::Ref<engine::UIText> subjectText;
+    engine::Ref<engine::UIText> messageText;
+    engine::Ref<engine::UIText> statusText;  // what the last button did
+    // The picture is fitted into this box (canvas units), keeping its proportions.
+    engine::Vec2 pictureBox{320, 569};
+
+    void Show(const engine::ShareRequest& request);
+    void EmailNow();
+    void CopyTextNow();
+    void ShowFileNow();
+    void Close();
+
+    const engine::ShareRequest& Request() const { return request_; }
+
+private:
+    void SetStatus(const char* text);
+    engine::ShareRequest request_;
+};
+
+} // namespace bulwark
