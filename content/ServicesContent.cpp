@@ -229,8 +229,8 @@ void AddLeaderboardPanel(World& world, GameObject& parent) {
     constexpr engine::TextAlign L = engine::TextAlign::Left, R = engine::TextAlign::Right;
     AddText(world, "LeaderboardHeadRank", c, "#", {-385, kTop + 80}, {80, 50}, 34, R);
     AddText(world, "LeaderboardHeadName", c, "NAME", {-140, kTop + 80}, {380, 50}, 34, L);
-    AddText(world, "LeaderboardHeadScore", c, "SCORE", {155, kTop + 80}, {190, 50}, 34, R);
-    AddText(world, "LeaderboardHeadDate", c, "DATE", {345, kTop + 80}, {200, 50}, 34, R);
+    AddText(world, "LeaderboardHeadScore", c, "SCORE", {90, kTop + 80}, {200, 50}, 34, R);
+    AddText(world, "LeaderboardHeadDate", c, "DATE", {340, kTop + 80}, {220, 50}, 34, R);
     for (int i = 0; i < 10; ++i) {
         const float y = kTop - kStep * static_cast<float>(i);
         const std::string n = std::to_string(i + 1);
@@ -243,8 +243,8 @@ void AddLeaderboardPanel(World& world, GameObject& parent) {
         row.background = &bg;
         row.rank = &AddText(world, "LeaderboardRank" + n, c, "", {-385, y}, {80, 60}, 42, R);
         row.name = &AddText(world, "LeaderboardName" + n, c, "", {-140, y}, {380, 60}, 42, L);
-        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {155, y}, {190, 60}, 42, R);
-        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {345, y}, {200, 60}, 34, R);
+        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {90, y}, {200, 60}, 42, R);
+        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {340, y}, {220, 60}, 34, R);
         row.score->bold = true;
         screen.rows.push_back(row);
     }
@@ -307,7 +307,7 @@ void AddSharePanel(World& world, GameObject& parent) {
     picture.raycastTarget = false;
     panel.picture = &picture;
     panel.subjectText = &AddLabel(world, "ShareSubject", c, "", {0, -5}, 46, &card, {900, 0});
-    panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 200}, 30, engine::TextAlign::Center);
+    panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 220}, 28, engine::TextAlign::Center);
     Ref<SharePanel> p(panel);
     AddPanelButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->EmailNow();

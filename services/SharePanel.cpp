@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace bulwark {
@@ -22,7 +23,7 @@ namespace bulwark {
 void SharePanel::Show(const engine::ShareRequest& request) {
     request_ = request;
     if (auto* s = subjectText.Get()) s->SetText(request.subject);
-    if (auto* m = messageText.Get()) m->SetText(request.text);
+    if (auto* m = messageText.Get()) m->SetText(WrapForDisplay(request.text, messageLineLength));
     SetStatus("");
     if (auto* image = picture.Get()) {
         std::ifstream in(request.file, std::ios::binary);
@@ -40,6 +41,29 @@ void SharePanel::Show(const engine::ShareRequest& request) {
         image->SetEnabled(decoded.has_value());
     }
     if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
+}
+
+std::string SharePanel::WrapForDisplay(const std::string& text, std::size_t lineLength) {
+    if (lineLength == 0) return text;
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        while (line.size() > lineLength) {
+            std::size_t cut = line.rfind(' ', lineLength);
+            const bool atSpace = cut != std::string_view::npos && cut > 0;
+            if (!atSpace) cut = lineLength;
+            out.append(line.substr(0, cut)).push_back('\n');
+            line.remove_prefix(atSpace ? cut + 1 : cut);
+        }
+        out.append(line);
+        if (end == text.size()) break;
+        out.push_back('\n');
+        start = end + 1;
+    }
+    return out;
 }
 
 void SharePanel::EmailNow() {

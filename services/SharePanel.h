@@ -8,6 +8,9 @@
 #include "engine/Object.h"
 #include "engine/services/ShareSheet.h"
 
+#include <cstddef>
+#include <string>
+
 namespace bulwark {
 
 namespace engine {
@@ -25,6 +28,9 @@ public:
     engine::Ref<engine::UIText> subjectText;
     engine::Ref<engine::UIText> messageText;
     engine::Ref<engine::UIText> statusText;  // what the last button did
+    // The message is shown in lines of at most this many characters (broken at a space,
+    // or inside a long address).
+    std::size_t messageLineLength = 56;
     // The picture is fitted into this box (canvas units), keeping its proportions.
     engine::Vec2 pictureBox{320, 569};
 
@@ -35,6 +41,8 @@ public:
     void Close();
 
     const engine::ShareRequest& Request() const { return request_; }
+
+    static std::string WrapForDisplay(const std::string& text, std::size_t lineLength);
 
 private:
     void SetStatus(const char* text);

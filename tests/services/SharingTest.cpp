@@ -184,7 +184,8 @@ TEST_F(Sharing, PanelShowsTheRequestAndPassesItOn) {
     t.Frames(1);
     share->ShareScreenshot();
     t.Frames(1);
-    EXPECT_EQ(panel.messageText->text(), share->shareMessage);
+    EXPECT_EQ(panel.messageText->text(), SharePanel::WrapForDisplay(share->shareMessage, panel.messageLineLength));
+    EXPECT_EQ(SharePanel::WrapForDisplay("ab cd efgh\nhttps://x.y/abcdefg", 5), "ab cd\nefgh\nhttps\n://x.\ny/abc\ndefg");
     ASSERT_NE(panel.picture->sprite(), nullptr);
     EXPECT_EQ(panel.picture->sprite()->Width(), 60);
     panel.EmailNow();
