@@ -52,6 +52,17 @@ std::string TempDir(const char* name) {
     return dir.string();
 }
 
+// Writes an input script; the path, for the command line.
+std::string WriteScript(const std::string& path, const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    return path;
+}
+
 } // namespace
 
 TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
@@ -65,15 +76,7 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
 
 TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
     const std::string dir = TempDir("bad");
-    auto script = [&](const char* name, const char* text) {
-        const std::string path = dir + "/" + name;
-        std::FILE* f = std::fopen(path.c_str(), "w");
-        if (f) {
-            std::fputs(text, f);
-            std::fclose(f);
-        }
-        return path;
-    };
+    auto script = [&](const char* name, const char* text) { return WriteScript(dir + "/" + name, text); };
     struct Case {
         std::string args;
         const char* says;
@@ -148,13 +151,7 @@ TEST(CommandLine, PlainHeadlessRunIsSilentOnTheTerminalLogsToItsFileAndTouchesNo
 
 TEST(CommandLine, AScreenshotThatWasNotWrittenFailsTheRun) {
     const std::string dir = TempDir("badshot");
-    const std::string script = dir + "/shot.txt";
-    {
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("wait 2\nscreenshot /dev/full\nwait 2\n", f);
-        std::fclose(f);
-    }
+    const std::string script = WriteScript(dir + "/shot.txt", "wait 2\nscreenshot /dev/full\nwait 2\n");
     struct Case {
         std::string args;
         const char* says;
@@ -251,37 +248,31 @@ TEST(CommandLine, WindowedRunsStartedTogetherOnOneDisplayAllEnd) {
 
 TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
     const std::string dir = TempDir("flow");
-    const std::string script = dir + "/flow.txt";
-    {
-        std::FILE* f = std::fopen(script.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        std::fputs("wait-scene MainMenu\n"
-                   "wait 30\n"
-                   "tap-ui UpdateNoticeCloseButton\n"
-                   "wait 30\n"
-                   "tap-ui PlayButton\n"
-                   "wait-scene Game 600\n"
-                   "play-until-gameover\n"
-                   "expect-scene Game\n"
-                   "wait 120\n"
-                   "screenshot over-1.png\n"
-                   "tap-ui RestartButton\n"
-                   "wait 5\n"
-                   "wait-scene Game 600\n"
-                   "play-until-gameover\n"
-                   "expect-scene Game\n"
-                   "wait 120\n"
-                   "screenshot over-2.png\n"
-                   "tap-ui ScoreMenuButton\n"
-                   "wait 5\n"
-                   "wait-scene MainMenu 600\n"
-                   "wait 30\n"
-                   "tap-ui QuitButton\n"
-                   "wait 600\n"
-                   "expect-scene never-reached\n",
-                   f);
-        std::fclose(f);
-    }
+    const std::string script = WriteScript(dir + "/flow.txt",
+                                           "wait-scene MainMenu\n"
+                                           "wait 30\n"
+                                           "tap-ui UpdateNoticeCloseButton\n"
+                                           "wait 30\n"
+                                           "tap-ui PlayButton\n"
+                                           "wait-scene Game 600\n"
+                                           "play-until-gameover\n"
+                                           "expect-scene Game\n"
+                                           "wait 120\n"
+                                           "screenshot over-1.png\n"
+                                           "tap-ui RestartButton\n"
+                                           "wait 5\n"
+                                           "wait-scene Game 600\n"
+                                           "play-until-gameover\n"
+                                           "expect-scene Game\n"
+                                           "wait 120\n"
+                                           "screenshot over-2.png\n"
+                                           "tap-ui ScoreMenuButton\n"
+                                           "wait 5\n"
+                                           "wait-scene MainMenu 600\n"
+                                           "wait 30\n"
+                                           "tap-ui QuitButton\n"
+                                           "wait 600\n"
+                                           "expect-scene never-reached\n");
     const ExecResult r = Exec("--seed 5 --data-dir " + dir + " --script " + script, dir);
     EXPECT_EQ(r.status, 0) << r.output;
     // Both games reached their end, and the quit button (not the script) ended the run.
