@@ -23,6 +23,9 @@ namespace {
 constexpr std::int32_t kApplicationId = 0x42776B50;
 constexpr int kSchemaVersion = 1;
 // Opening and closing may wait for another process; a write during play may not.
+// Opening waits longest: instances started together take turns at the file, and giving
+// up there would mean running on without preferences.
+constexpr int kOpenBusyTimeoutMs = 10000;
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kFrameBusyTimeoutMs = 2;
 
@@ -84,7 +87,7 @@ FileState Inspect(const fs::path& file, std::string& why) {
         why = ErrorText(db);
         return FileState::Unusable;
     }
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
     // Closing must not fold a write-ahead log into a file that may yet be moved aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
@@ -272,7 +275,7 @@ bool PreferenceStore::OpenFile(const fs::path& file) {
         Log::Error("preference store: cannot open " + file.string() + ": " + ErrorText(db->db));
         return false;
     }
-    sqlite3_busy_timeout(db->db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(db->db, kOpenBusyTimeoutMs);
     // WAL keeps each commit to one synced append; FULL syncs it before the write returns.
     // Switching needs the file to itself: while an instance starting at the same moment
     // has it open, the switch fails (busy, or it answers with the old mode), so it is
