@@ -182,7 +182,7 @@ GameObject& AddInvitationPanel(World& world, GameObject& parent) {
     const menu_layout::Area& title = menu_layout::kTitle;
     MenuCustomizeObject& card = AddCard(world, parent, "SignInInvitation", title.centre, {980, 340});
     GameObject& panel = card.gameObject();
-    AddLabel(world, "InvitationTitle", panel, "KEEP YOUR SCORES AND ACHIEVEMENTS?", {0, 100}, 46, &card, {940, 0});
+    AddLabel(world, "InvitationTitle", panel, "KEEP YOUR SCORES?", {0, 100}, 50, &card, {940, 0});
     GameObject& fieldObject = AddRect(world, "PlayerNameField", panel, {-180, -10}, {560, 100}).gameObject();
     auto& fieldFace = fieldObject.AddComponent<engine::UIImage>();
     fieldFace.shape = engine::ImageShape::RoundedRect;
@@ -272,7 +272,7 @@ void AddAchievementsPanel(World& world, GameObject& parent) {
         row.badge = &badge;
         row.title = &AddText(world, "AchievementTitle" + n, c, "", {80, y + 30}, {700, 60}, 46, engine::TextAlign::Left);
         row.title->bold = true;
-        row.detail = &AddText(world, "AchievementDetail" + n, c, "", {80, y - 32}, {700, 50}, 34, engine::TextAlign::Left);
+        row.detail = &AddText(world, "AchievementDetail" + n, c, "", {80, y - 32}, {700, 50}, 30, engine::TextAlign::Left);
         screen.rows.push_back(row);
     }
     AddPanelButton(world, c, "AchievementsCloseButton", "CLOSE", {0, -590}, {560, 130},
@@ -379,7 +379,11 @@ void AddMenuServices(World& world, MenuAreas& areas) {
         auto& picture = AddPictureButton(world, slot->gameObject(), "LoginButton", {}, slotSize);
         picture.SetSprite(PersonPicture());
         GameObject& button = *picture.gameObject().parent();
-        auto& login = button.AddComponent<SocialLoginButton>();
+        // The person shows the sign-in colour; the theme keeps the face.
+        if (auto* element = button.GetComponent<MenuCustomizeObject>())
+            std::erase(element->secondaryObjects, &picture);
+        auto& login = picture.gameObject().AddComponent<SocialLoginButton>();
+        login.myButton = button.GetComponent<engine::Button>();
         button.GetComponent<engine::Button>()->onClick.Add([l = Ref<SocialLoginButton>(login)] {
             if (auto* p = l.Get()) p->SignInOrOutOnSocialManager();
         });
