@@ -2,7 +2,7 @@
 
 namespace bulwark::engine {
 
-void RecordingPelmorAds::Interstitial::LoadAd(const PelmorAdRequest& r) {
+void RecordingPelmorAds::Recorded::Load(const PelmorAdRequest& r) {
     lastRequest = r;
     ++loads;
     loaded = false;
@@ -13,25 +13,7 @@ void RecordingPelmorAds::Interstitial::LoadAd(const PelmorAdRequest& r) {
     }
 }
 
-void RecordingPelmorAds::Interstitial::Show() {
-    if (!loaded) return;
-    ++shows;
-    loaded = false;
-}
-
-void RecordingPelmorAds::Rewarded::LoadAd(const PelmorAdRequest& r, std::string_view adUnitId) {
-    lastRequest = r;
-    lastAdUnitId = adUnitId;
-    ++loads;
-    loaded = false;
-    loading = true;
-    if (owner->finishLoadsAtOnce) {
-        loading = false;
-        loaded = owner->loadsSucceed;
-    }
-}
-
-void RecordingPelmorAds::Rewarded::Show() {
+void RecordingPelmorAds::Recorded::Shown() {
     if (!loaded) return;
     ++shows;
     loaded = false;

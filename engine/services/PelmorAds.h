@@ -72,15 +72,20 @@ public:
 // once with finishLoadsAtOnce), nothing is drawn.
 class RecordingPelmorAds final : public PelmorAds {
 public:
-    struct Interstitial final : PelmorInterstitial {
-        bool IsLoaded() const override { return loaded; }
-        void LoadAd(const PelmorAdRequest& r) override;
-        void Show() override;
+    // What both kinds of full-screen ad record.
+    struct Recorded {
         RecordingPelmorAds* owner = nullptr;
-        std::string adUnitId;
         PelmorAdRequest lastRequest;
         bool loading = false, loaded = false;
         int loads = 0, shows = 0;
+        void Load(const PelmorAdRequest& r);
+        void Shown();
+    };
+    struct Interstitial final : PelmorInterstitial, Recorded {
+        bool IsLoaded() const override { return loaded; }
+        void LoadAd(const PelmorAdRequest& r) override { Load(r); }
+        void Show() override { Shown(); }
+        std::string adUnitId;
     };
     struct Banner final : PelmorBannerView {
         void LoadAd(const PelmorAdRequest& r) override { lastRequest = r; ++loads; }
@@ -93,17 +98,16 @@ public:
         int loads = 0;
         bool visible = false, destroyed = false;
     };
-    struct Rewarded final : PelmorRewardedVideo {
+    struct Rewarded final : PelmorRewardedVideo, Recorded {
         bool IsLoaded() const override { return loaded; }
-        void LoadAd(const PelmorAdRequest& r, std::string_view adUnitId) override;
-        void Show() override;
+        void LoadAd(const PelmorAdRequest& r, std::string_view adUnitId) override {
+            lastAdUnitId = adUnitId;
+            Load(r);
+        }
+        void Show() override { Shown(); }
         // The player watched to the end.
         void Reward(double amount = 1) { onRewarded.Emit(this, PelmorReward{"balls", amount}); }
-        RecordingPelmorAds* owner = nullptr;
         std::string lastAdUnitId;
-        PelmorAdRequest lastRequest;
-        bool loading = false, loaded = false;
-        int loads = 0, shows = 0;
     };
 
     RecordingPelmorAds() { rewarded.owner = this; }
