@@ -322,11 +322,7 @@ TEST(CommandLine, AdsEndToEndInterstitialAtGameOverAndTheRewardedBallBonus) {
     const std::string dir = TempDir("ads");
     const std::string ads = "--ads --dev --now 2026-12-24T12:00:00+01:00 --seed 3 --scene Game ";
     const std::string shots = std::string(BULWARK_SOURCE_DIR) + "/scripts/shots/";
-    const auto script = [&](const std::string& name, const std::string& text) {
-        const std::string file = dir + "/" + name + ".txt";
-        std::ofstream(file) << text;
-        return file;
-    };
+    const auto script = [&](const char* name, const char* text) { return WriteScript(dir + "/" + name + ".txt", text); };
     const auto seed = [&](const std::string& data, const char* key, int value) {
         std::filesystem::create_directories(data);
         bulwark::engine::PreferenceStore store;
