@@ -136,12 +136,16 @@ TEST(CurlHttpClient, AServerThatNeverTakesTheConnectionHitsTheConnectTimeout) {
     const HttpResponse r =
         Fetch(*http, "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/feed.xml", HttpBody::Text);
     EXPECT_FALSE(r.ok);
-    // curl words it either way: "Connection timeout after 200 ms" or "Failed to connect ...
-    // after 200 ms: Timeout was reached"; never the whole request's "Operation timed out".
+    // curl words it in several ways, depending on which of its timers fires first on a busy
+    // machine: "Connection timeout after 200 ms", "Connection timed out after 201
+    // milliseconds", "Failed to connect ... after 200 ms: Timeout was reached"; never the
+    // whole request's "Operation timed out".
     std::string lower = r.error;
     for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_NE(lower.find("connect"), std::string::npos) << r.error;
-    EXPECT_NE(lower.find("timeout"), std::string::npos) << r.error;
+    EXPECT_TRUE(lower.find("timeout") != std::string::npos || lower.find("timed out") != std::string::npos)
+        << r.error;
+    EXPECT_EQ(lower.find("operation timed out"), std::string::npos) << r.error;
     for (int f : fillers) ::close(f);
     ::close(listener);
 }
