@@ -4,10 +4,15 @@
 #include "engine/World.h"
 #include "services/SharePanel.h"
 
+#include <string>
+
 namespace bulwark {
 
 void InGameShareSheet::Share(const engine::ShareRequest& request) {
-    engine::Log::Info("share: " + request.file.string() + " \"" + request.subject + "\"");
+    std::string text = request.text;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    engine::Log::Info("share: " + request.file.string() + " \"" + request.subject + "\" " + text);
     engine::World* world = engine::World::Current();
     SharePanel* panel = world ? world->FindObjectOfType<SharePanel>() : nullptr;
     if (!panel) {

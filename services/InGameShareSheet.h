@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's share sheet is ours: each request is logged and shown on the running
+// The desktop's share sheet is ours: each request (file, subject, text) is logged and shown on the running
 // scene's SharePanel. A scene without one logs that and shows nothing. Main thread only.
 #include "engine/services/ShareSheet.h"
 
