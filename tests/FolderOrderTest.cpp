@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,9 +49,21 @@ std::string Objection(const std::string& from, const std::string& path) {
     return {};
 }
 
+// The path of an #include line ("" for any other line). By hand: GCC 12 warns inside
+// std::regex at -O2.
+std::string IncludedPath(const std::string& line) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line[i] != '#') return {};
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos || line.compare(i, 7, "include") != 0) return {};
+    i = line.find_first_not_of(" \t", i + 7);
+    if (i == std::string::npos || (line[i] != '<' && line[i] != '"')) return {};
+    const std::size_t end = line.find(line[i] == '<' ? '>' : '"', i + 1);
+    return end == std::string::npos ? std::string() : line.substr(i + 1, end - i - 1);
+}
+
 // Every include against the order below root, as "file:line: include (why)".
 std::vector<std::string> CheckFolderOrder(const fs::path& root) {
-    static const std::regex include(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     std::vector<std::string> folders = kOrder;
     folders.insert(folders.begin(), {"engine", "platform"});
     std::vector<std::string> found;
@@ -69,12 +81,12 @@ std::vector<std::string> CheckFolderOrder(const fs::path& root) {
             int number = 0;
             for (std::string line; std::getline(in, line);) {
                 ++number;
-                std::smatch m;
-                if (!std::regex_search(line, m, include)) continue;
-                const std::string why = Objection(folder, m[1].str());
+                const std::string included = IncludedPath(line);
+                if (included.empty()) continue;
+                const std::string why = Objection(folder, included);
                 if (!why.empty())
                     found.push_back(fs::relative(file, root).generic_string() + ":" + std::to_string(number) + ": " +
-                                    m[1].str() + " (" + why + ")");
+                                    included + " (" + why + ")");
             }
         }
     }
@@ -145,13 +157,14 @@ TEST(FolderOrderTest, PlantedIncludesAgainstTheOrderAreFound) {
 TEST(FolderOrderTest, TheBuildListsItsFoldersInTheOrder) {
     std::ifstream in(fs::path(BULWARK_SOURCE_DIR) / "CMakeLists.txt");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(set\(BULWARK_FOLDERS([^)]*)\))")));
+    const std::string opening = "set(BULWARK_FOLDERS";
+    const std::size_t begin = text.find(opening);
+    ASSERT_NE(begin, std::string::npos);
+    const std::size_t end = text.find(')', begin);
+    ASSERT_NE(end, std::string::npos);
     std::vector<std::string> listed;
-    const std::string body = m[1].str();
-    const std::regex word(R"([A-Za-z_]+)");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), word); it != std::sregex_iterator(); ++it)
-        listed.push_back(it->str());
+    std::istringstream body(text.substr(begin + opening.size(), end - begin - opening.size()));
+    for (std::string word; body >> word;) listed.push_back(word);
     int last = -1;
     for (const std::string& folder : listed) {
         const int at = OrderIndex(folder);
