@@ -54,12 +54,8 @@ engine::Routine CrossPromotionFeed::Load(std::shared_ptr<engine::HttpClient> htt
                                          std::string shippedFile, std::shared_ptr<Text> out) {
     auto download = std::make_shared<Download>();
     co_await DownloadFeed(http, url, download);
-    if (download->ok) {
-        out->downloaded = true;
-        out->text = std::move(download->text);
-        out->base = url;
-    } else {
-        Log::Info(download->error);
+    out->downloaded = TakeDownload(*download, url, out->text, out->base);
+    if (!out->downloaded) {
         out->downloadError = download->error;
         if (!shippedFile.empty()) {
             out->text = ReadShipped(shippedFile);
@@ -131,6 +127,17 @@ CrossPromotionItemContent CrossPromotionFeed::MakeContent(const CrossPromotionXM
 
 bool CrossPromotionFeed::IsRunningApp(const CrossPromotionXMLItem& entry) {
     return entry.appIdentifierForPlayStore == engine::PlatformInfo::PackageIdentifier();
+}
+
+bool CrossPromotionFeed::TakeDownload(Download& download, const std::string& url, std::optional<std::string>& text,
+                                      std::string& base) {
+    if (!download.ok) {
+        Log::Info(download.error);
+        return false;
+    }
+    text = std::move(download.text);
+    base = url;
+    return true;
 }
 
 } // namespace bulwark

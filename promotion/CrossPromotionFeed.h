@@ -68,6 +68,11 @@ public:
     };
     static engine::Routine DownloadFeed(std::shared_ptr<engine::HttpClient> http, std::string url,
                                         std::shared_ptr<Download> out);
+    // A finished download's feed into text and base (what its relative addresses are
+    // relative to). A failed one is logged as information, since offline the shipped
+    // copy takes over, and leaves both alone: false.
+    static bool TakeDownload(Download& download, const std::string& url, std::optional<std::string>& text,
+                             std::string& base);
 
     // The text of a file of the content folder (nullopt, logged, when it cannot be read).
     static std::optional<std::string> ReadShipped(std::string_view contentPath);

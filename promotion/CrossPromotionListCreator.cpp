@@ -41,16 +41,9 @@ engine::Routine CrossPromotionListCreator::LoadXMLFromWebEnum() {
     auto download = std::make_shared<CrossPromotionFeed::Download>();
     const std::string url = xmlDownloadURL;
     co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
-    if (!download->ok) {
-        // Expected offline, and the shipped copy takes over: not an error.
-        Log::Info(download->error);
-        LoadXMLFromFile();
-        SetShown(noConnectionObject, true);
-    } else {
-        SetShown(noConnectionObject, false);
-        xmlLoadedText = std::move(download->text);
-        xmlLoadedBase_ = url;
-    }
+    const bool downloaded = CrossPromotionFeed::TakeDownload(*download, url, xmlLoadedText, xmlLoadedBase_);
+    if (!downloaded) LoadXMLFromFile();
+    SetShown(noConnectionObject, !downloaded);
 }
 
 void CrossPromotionListCreator::LoadXMLFromFile() {

@@ -47,14 +47,7 @@ engine::Routine CrossPromotionSingleCreator::LoadXMLFromWebEnum() {
     auto download = std::make_shared<CrossPromotionFeed::Download>();
     const std::string url = xmlDownloadURL;
     co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
-    if (!download->ok) {
-        // Expected offline, and the shipped copy takes over: not an error.
-        Log::Info(download->error);
-        LoadXMLFromFile();
-    } else {
-        xmlLoadedText = std::move(download->text);
-        xmlLoadedBase_ = url;
-    }
+    if (!CrossPromotionFeed::TakeDownload(*download, url, xmlLoadedText, xmlLoadedBase_)) LoadXMLFromFile();
     LoadAndShowAnotherApp();
 }
 
