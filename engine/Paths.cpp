@@ -60,7 +60,24 @@ fs::path Paths::CacheDir() { return Ensured(Resolve("XDG_CACHE_HOME", ".cache", 
 
 void Paths::SetDataDirOverride(fs::path dir) { g_override = std::move(dir); }
 
-fs::path Paths::ContentDir() { return g_contentOverride.empty() ? fs::path(BULWARK_CONTENT_DIR) : g_contentOverride; }
+// An installed game must never read the source tree it was built from, even when that
+// tree is still on the machine; only a program run from the build folder does.
+fs::path Paths::ContentDir() {
+    if (!g_contentOverride.empty()) return g_contentOverride;
+    static const fs::path found = [] {
+        std::error_code ec;
+        const fs::path exeDir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        if (!ec && !exeDir.empty()) {
+            const fs::path beside = exeDir.parent_path() / BULWARK_INSTALL_DATADIR_RELATIVE;
+            if (fs::is_directory(beside, ec)) return beside;
+            const fs::path build = fs::path(BULWARK_BINARY_DIR).lexically_normal();
+            const auto rel = exeDir.lexically_normal().lexically_relative(build);
+            if (!rel.empty() && *rel.begin() != "..") return fs::path(BULWARK_CONTENT_DIR);
+        }
+        return fs::path(BULWARK_INSTALL_DATADIR);
+    }();
+    return found;
+}
 
 void Paths::SetContentDirOverride(fs::path dir) { g_contentOverride = std::move(dir); }
 

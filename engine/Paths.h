@@ -18,8 +18,9 @@ struct Paths {
     // An empty path removes the override.
     static void SetDataDirOverride(std::filesystem::path dir);
     // The files that ship with the game (the promotion feed and its pictures): the
-    // override, else the content folder of the source tree the game was built from.
-    // Read only; never created.
+    // override, else share/bulwark beside the executable's bin/ folder, else the source
+    // tree's content folder for programs run from the build folder, else share/bulwark
+    // under the install prefix. Read only; never created.
     static std::filesystem::path ContentDir();
     static void SetContentDirOverride(std::filesystem::path dir);
     // Creates dir and its parents; false (with an error line) when it cannot.

@@ -7,6 +7,7 @@ packages=(
   libbox2d-dev libglm-dev libopenal-dev libasound2-dev libcurl4-openssl-dev libpugixml-dev libsqlite3-dev sqlite3
   libgtest-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
   clang-14 libfuzzer-14-dev
+  desktop-file-utils appstream help2man librsvg2-bin dpkg-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -34,3 +34,5 @@ run_suite "$root/build/sanitize" -DBULWARK_TESTS=ON -DBULWARK_SANITIZE=ON -DBULW
 echo "== window tests with sanitizers (leak checks off)"
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" "${display[@]}" \
   ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
+echo "== package (build, validate, unpack, run the installed game headless)"
+"$root/scripts/package.sh" "$root/build/package"
