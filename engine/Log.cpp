@@ -5,6 +5,10 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
+
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace bulwark::engine {
 
@@ -18,7 +22,6 @@ LogLevel g_terminalLevel = LogLevel::Warning;
 struct LogFile {
     fs::path path;
     std::FILE* file = nullptr;
-    std::uintmax_t size = 0;
 } g_file;
 
 // The file's own troubles go straight to the terminal: logging them would recurse.
@@ -30,26 +33,46 @@ void FileTrouble(const std::string& what) {
 void CloseFile() {
     if (g_file.file) std::fclose(g_file.file);
     g_file.file = nullptr;
-    g_file.size = 0;
 }
 
 bool OpenFile(const char* mode) {
     g_file.file = std::fopen(g_file.path.c_str(), mode);
-    if (!g_file.file) return false;
-    std::error_code ec;
-    const auto size = fs::file_size(g_file.path, ec);
-    g_file.size = ec ? 0 : size;
-    return true;
+    return g_file.file != nullptr;
 }
 
+// Other instances write the same file and rotate it too. The file is locked while a
+// line is written; under the lock the name must still lead to the file held open (else
+// another instance rotated it: follow the name), and its real size decides rotation.
+// Returns the size, or -1 when the file is gone for good. A file that cannot be locked
+// (a device, some network folders) is written without it.
+long long LockCurrent() {
+    for (int tries = 0; tries < 8 && g_file.file; ++tries) {
+        const int fd = fileno(g_file.file);
+        const bool locked = ::flock(fd, LOCK_EX) == 0;
+        struct stat held{}, named{};
+        if (::fstat(fd, &held) != 0) break;
+        if (!S_ISREG(held.st_mode)) return 0;
+        if (::stat(g_file.path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            return held.st_size;
+        if (locked) ::flock(fd, LOCK_UN);
+        CloseFile();
+        if (!OpenFile("a")) break;
+    }
+    return -1;
+}
+
+// Called with the file locked: the rename happens under the lock, so an instance
+// waiting for it finds the name leading to the new file and does not rotate again.
 void Rotate() {
-    CloseFile();
     fs::path older = g_file.path;
     older += ".1";
     std::error_code ec;
     fs::rename(g_file.path, older, ec);
+    std::FILE* old = std::exchange(g_file.file, nullptr);
     // Unable to keep the older lines: start afresh rather than grow without bound.
-    if (!OpenFile(ec ? "w" : "a")) FileTrouble(std::strerror(errno));
+    if (OpenFile(ec ? "w" : "a")) ::flock(fileno(g_file.file), LOCK_EX);
+    else FileTrouble(std::strerror(errno));
+    std::fclose(old);
 }
 
 void WriteFile(LogLevel level, std::string_view text) {
@@ -60,7 +83,13 @@ void WriteFile(LogLevel level, std::string_view text) {
     const std::size_t stampLen = std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
     const char* name = LogLevelName(level);
     const std::uintmax_t lineBytes = stampLen + 1 + std::strlen(name) + 2 + text.size() + 1;
-    if (g_file.size > 0 && g_file.size + lineBytes > Log::kRotateBytes) {
+    const long long size = LockCurrent();
+    if (size < 0) {
+        FileTrouble(std::strerror(errno));
+        CloseFile();
+        return;
+    }
+    if (size > 0 && static_cast<std::uintmax_t>(size) + lineBytes > Log::kRotateBytes) {
         Rotate();
         if (!g_file.file) return;
     }
@@ -71,7 +100,7 @@ void WriteFile(LogLevel level, std::string_view text) {
         CloseFile();
         return;
     }
-    g_file.size += static_cast<std::uintmax_t>(written);
+    ::flock(fileno(g_file.file), LOCK_UN);
 }
 
 } // namespace

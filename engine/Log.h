@@ -5,7 +5,8 @@
 // - the log file, once SetFile named one: every line at info and above, each with its
 //   local time and level. The file is kept small: when the next line would take it past
 //   kRotateBytes it becomes "<name>.1" (replacing the older one) and a new file starts, so
-//   at most two files exist. A file that cannot be opened or written is reported once on
+//   at most two files exist. Instances sharing the file judge by its real size, under a
+//   lock on it, so together they keep the same bound. A file that cannot be opened or written is reported once on
 //   the terminal and then left alone; the terminal keeps working.
 // While a LogCapture is alive every line, debug included, goes to it instead (tests).
 // Texts are written as given: the terminal adds "bulwark: " and the level's name, never

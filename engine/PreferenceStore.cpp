@@ -29,6 +29,11 @@ constexpr int kOpenBusyTimeoutMs = 10000;
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kFrameBusyTimeoutMs = 2;
 
+std::int32_t Clamp32(std::int64_t v) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
 bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 enum Type : int { kInt = 1, kFloat = 2, kText = 3 };
@@ -176,13 +181,14 @@ struct PreferenceStore::Db {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* removeAll = nullptr;
     sqlite3_stmt* raise = nullptr;
+    sqlite3_stmt* add = nullptr;
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
     fs::path file;
 
     ~Db() {
-        for (sqlite3_stmt* stmt : {get, put, has, remove, removeAll, raise, begin, commit, rollback})
+        for (sqlite3_stmt* stmt : {get, put, has, remove, removeAll, raise, add, begin, commit, rollback})
             sqlite3_finalize(stmt);
         if (db && sqlite3_close(db) != SQLITE_OK) {
             Log::Error("preference store: closing failed: " + ErrorText(db));
@@ -221,6 +227,11 @@ struct PreferenceStore::Db {
             {&raise, "INSERT INTO prefs(key, type, value) VALUES(?1, 1, ?2) "
                      "ON CONFLICT(key) DO UPDATE SET type = 1, value = excluded.value "
                      "WHERE prefs.type != 1 OR typeof(prefs.value) != 'integer' OR prefs.value < excluded.value"},
+            {&add, "INSERT INTO prefs(key, type, value) VALUES(?1, 1, ?2) "
+                   "ON CONFLICT(key) DO UPDATE SET type = 1, value = CASE "
+                   "WHEN prefs.type = 1 AND typeof(prefs.value) = 'integer' "
+                   "THEN max(-2147483648, min(2147483647, prefs.value + excluded.value)) "
+                   "ELSE excluded.value END RETURNING value"},
             {&begin, "BEGIN IMMEDIATE"},
             {&commit, "COMMIT"},
             {&rollback, "ROLLBACK"},
@@ -353,11 +364,12 @@ const PreferenceStore::Change* PreferenceStore::Held(std::string_view key, bool&
     return it == held_.end() ? nullptr : &it->second;
 }
 
-int PreferenceStore::Apply(Db& d, std::string_view key, const Change& c) {
-    sqlite3_stmt* stmt = c.kind == Change::Kind::Remove ? d.remove : c.kind == Change::Kind::Raise ? d.raise : d.put;
+int PreferenceStore::Apply(Db& d, std::string_view key, const Change& c, std::int64_t* sum) {
+    using Kind = Change::Kind;
+    sqlite3_stmt* stmt = c.kind == Kind::Remove ? d.remove : c.kind == Kind::Raise ? d.raise : c.kind == Kind::Add ? d.add : d.put;
     StatementReset reset{stmt};
     int rc = BindText(stmt, 1, key);
-    if (c.kind == Change::Kind::Raise) {
+    if (c.kind == Change::Kind::Raise || c.kind == Change::Kind::Add) {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, c.i);
     } else if (c.kind == Change::Kind::Put) {
         if (rc == SQLITE_OK) rc = sqlite3_bind_int(stmt, 2, c.type);
@@ -368,13 +380,17 @@ int PreferenceStore::Apply(Db& d, std::string_view key, const Change& c) {
         }
     }
     if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {  // the sum an Add returns; the write is done once stepped to the end
+        if (sum) *sum = sqlite3_column_int64(stmt, 0);
+        rc = sqlite3_step(stmt);
+    }
     return rc;
 }
 
 void PreferenceStore::ReportLock() {
     if (!reportedLock_)
-        Log::Error("preference store: " + db_->file.string() +
-                   " is locked by another program; keeping changes in memory until it is free");
+        Log::Warning("preference store: " + db_->file.string() +
+                     " is locked by another program; keeping changes in memory until it is free");
     reportedLock_ = true;
 }
 
@@ -386,6 +402,21 @@ void PreferenceStore::Hold(std::string_view key, Change change) {
         return;
     }
     Change& was = it->second;
+    using Kind = Change::Kind;
+    if (change.kind == Kind::Add && was.kind == Kind::Add) {
+        was.i = Clamp32(std::int64_t{was.i} + change.i);
+        return;
+    }
+    // An addition meeting another kind of change (or a raise meeting an addition) becomes
+    // a plain write of what this process reads once both are applied.
+    if (change.kind == Kind::Add || (change.kind == Kind::Raise && was.kind == Kind::Add)) {
+        const std::int32_t now = GetInt(key, 0);
+        change.i = change.kind == Kind::Add ? Clamp32(std::int64_t{now} + change.i) : std::max(now, change.i);
+        change.kind = Kind::Put;
+        change.type = kInt;
+        was = std::move(change);
+        return;
+    }
     // A raise over a held value becomes a plain write of the higher one; over a held
     // removal it is a plain write.
     if (change.kind == Change::Kind::Raise && was.kind != Change::Kind::Remove) {
@@ -447,7 +478,7 @@ int PreferenceStore::GetInt(std::string_view key, int def) {
     if (const Change* c = Held(key, cleared)) {
         if (c->kind == Change::Kind::Remove || c->type != kInt) return def;
         if (c->kind == Change::Kind::Put || cleared) return c->i;
-        // A held raise: the higher of it and the file's value.
+        // A held raise or addition: combined with the file's value.
     } else if (cleared) {
         return def;
     }
@@ -461,11 +492,14 @@ int PreferenceStore::GetInt(std::string_view key, int def) {
             Log::Warning("preference store: " + Quoted(key) + " holds " + std::to_string(v) +
                          ", beyond 32 bits; reading " + std::to_string(std::clamp(v, lo, hi)));
         }
-        result = static_cast<std::int32_t>(std::clamp(v, lo, hi));
+        result = Clamp32(v);
         found = true;
         return true;
     });
-    if (const Change* c = Held(key, cleared)) return found ? std::max(result, c->i) : c->i;
+    if (const Change* c = Held(key, cleared)) {
+        if (!found) return c->i;
+        return c->kind == Change::Kind::Add ? Clamp32(std::int64_t{result} + c->i) : std::max(result, c->i);
+    }
     return result;
 }
 
@@ -543,6 +577,24 @@ PreferenceStore::Raise PreferenceStore::RaiseInt(std::string_view key, std::int3
     Hold(key, Change{Change::Kind::Raise, kInt, value, 0, {}});
     Flush();
     return {true, value};
+}
+
+std::int32_t PreferenceStore::AddInt(std::string_view key, std::int32_t delta) {
+    Db* d = Ready();
+    if (!d) return delta;
+    const Change add{Change::Kind::Add, kInt, delta, 0, {}};
+    if (!HasHeldChanges()) {
+        std::int64_t sum = delta;
+        const int rc = Apply(*d, key, add, &sum);
+        if (rc == SQLITE_DONE) return Clamp32(sum);
+        if (!IsBusy(rc)) {
+            Log::Error("preference store: cannot write " + Quoted(key) + ": " + ErrorText(d->db));
+            return GetInt(key, 0);
+        }
+    }
+    Hold(key, add);
+    Flush();
+    return GetInt(key, 0);
 }
 
 bool PreferenceStore::HasKey(std::string_view key) {

@@ -60,6 +60,10 @@ public:
         std::int32_t best;
     };
     Raise RaiseInt(std::string_view key, std::int32_t value);
+    // Adds delta to the integer stored under key (none, or another type, counts as 0) in
+    // one statement, so counts that other processes add meanwhile are all kept; the sum
+    // stops at the 32-bit limits. The value after the addition.
+    std::int32_t AddInt(std::string_view key, std::int32_t delta);
 
     // Writes the changes held while the file was locked. True when none are held any more.
     bool Flush();
@@ -71,7 +75,7 @@ public:
 private:
     struct Db;
     struct Change {
-        enum class Kind { Put, Raise, Remove } kind = Kind::Put;
+        enum class Kind { Put, Raise, Add, Remove } kind = Kind::Put;
         int type = 0;
         std::int32_t i = 0;
         float f = 0;
@@ -85,8 +89,9 @@ private:
     // The held change for key, or null; `cleared` tells whether a held DeleteAll hides
     // what the file has.
     const Change* Held(std::string_view key, bool& cleared) const;
-    // Runs one change against the file; SQLite's result code.
-    int Apply(Db& d, std::string_view key, const Change& change);
+    // Runs one change against the file; SQLite's result code. An Add reports the sum
+    // in `sum`.
+    int Apply(Db& d, std::string_view key, const Change& change, std::int64_t* sum = nullptr);
     bool Write(std::string_view key, Change change);
     void Hold(std::string_view key, Change change);
     void ReportLock();  // once until the held changes are written

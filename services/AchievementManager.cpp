@@ -10,7 +10,6 @@
 #include "game/ScoreManager.h"
 #include "services/Achievements.h"
 
-#include <limits>
 
 namespace bulwark {
 
@@ -34,11 +33,8 @@ void AchievementManager::Follow() {
         game_ = game;
         stateListener_ = game->onStateChanged.Add([this] { OnStateChanged(); });
         gameOver_ = game->gameOver.Connect([this] {
-            auto& prefs = engine::PreferenceStore::Shared();
-            const int played = prefs.GetInt(kGamesPlayedKey, 0);
-            const int now = played < std::numeric_limits<int>::max() ? played + 1 : played;
-            prefs.SetInt(kGamesPlayedKey, now);
-            if (now >= kGames) Unlock(achievements::kTenGames);
+            // One statement: instances sharing the folder each count their games.
+            if (engine::PreferenceStore::Shared().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
         });
     }
     if (FieldManager* field = FieldManager::Instance.Get(); field && field_.Get() != field) {

@@ -9,7 +9,6 @@
 #include "game/ScoreManager.h"
 #include "scenes/MenuPanelFlyIn.h"
 
-#include <limits>
 
 namespace bulwark {
 
@@ -26,8 +25,8 @@ MenuPanelFlyIn* FindPanel(engine::World& world) {
 void RateAppPanelManager::Awake() {
     if (!engine::ClaimPersistentInstance(Instance, *this)) return;
     owner_ = true;
-    startsBefore_ = Prefs().GetInt(kStartCountKey, 0);
-    if (startsBefore_ < std::numeric_limits<std::int32_t>::max()) Prefs().SetInt(kStartCountKey, startsBefore_ + 1);
+    // Counted in one statement, so instances started together each count.
+    startsBefore_ = Prefs().AddInt(kStartCountKey, 1) - 1;
 }
 
 void RateAppPanelManager::OnEnable() {
@@ -58,10 +57,8 @@ engine::Routine RateAppPanelManager::CheckAfterStart() {
 
 void RateAppPanelManager::CheckShowPanel() {
     if (RatePanelAlreadyShown() && !(engine::PlatformInfo::IsDevelopmentRun() && canAlwaysShowInEditor)) return;
-    const int count = Prefs().GetInt(kCounterKey, 0);
+    const int checks = Prefs().AddInt(kCounterKey, 1);
     const int later = Prefs().GetInt(kLaterKey, 0);
-    const int checks = count < std::numeric_limits<int>::max() ? count + 1 : count;
-    Prefs().SetInt(kCounterKey, checks);
     if (IsGoodTimeToRateApp()) {
         ShowPanel();
         return;

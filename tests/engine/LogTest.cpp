@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace bulwark::engine;
 namespace fs = std::filesystem;
@@ -96,6 +98,41 @@ TEST_F(LogFileTest, FileRotatesAtTheLimitKeepingTwoFiles) {
     const std::string previous = "info: " + std::to_string(firstKept - 1) + " " + filler + "\n";
     const std::string old = Slurp(older);
     EXPECT_EQ(old.substr(old.size() - previous.size()), previous);
+}
+
+// Instances writing one file together keep both files within the limit, every line whole.
+TEST_F(LogFileTest, SeveralWritersKeepTheFilesWithinTheLimit) {
+    constexpr int kWriters = 6;
+    const std::string filler(150, 'y');
+    const int lines = static_cast<int>(0.5 * Log::kRotateBytes / filler.size());  // 3 MB in all
+    std::vector<pid_t> pids;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (!Log::SetFile(file)) _exit(11);
+            for (int i = 0; i < lines; ++i) Log::Info(std::to_string(w) + " " + filler);
+            Log::SetFile({});
+            _exit(0);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    fs::path older = file;
+    older += ".1";
+    ASSERT_TRUE(fs::exists(older));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 2);
+    for (const fs::path& p : {file, older}) {
+        EXPECT_LE(fs::file_size(p), Log::kRotateBytes) << p;
+        std::istringstream in(Slurp(p));
+        for (std::string line; std::getline(in, line);)
+            ASSERT_EQ(line.size() - line.find(" info: "), 7 + 2 + filler.size()) << p << ": " << line;
+    }
+    EXPECT_GT(fs::file_size(older), Log::kRotateBytes / 2) << "rotated when full, not by one writer's count";
 }
 
 TEST_F(LogFileTest, UnopenableOrFullFileIsReportedAndLoggingGoesOn) {

@@ -50,6 +50,52 @@ std::vector<fs::path> MovedAside(const fs::path& file) {
     return found;
 }
 
+// Writes one row into the store's table behind the store's back ("1, 10": type, value).
+void PutRow(const fs::path& file, const char* key, const char* typeAndValue) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = std::string("INSERT INTO prefs VALUES('") + key + "', " + typeAndValue + ")";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
+// Another connection holding the file's write lock until it commits.
+sqlite3* HoldWriteLock(const fs::path& file) {
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    return other;
+}
+
+// Forks n processes that wait at a gate, runs beforeStart, opens the gate and collects
+// each child's exit code (child(i)'s result; -1 for a child killed by a signal).
+std::vector<int> RunTogether(int n, const std::function<int(int)>& child, const std::function<void()>& beforeStart = {}) {
+    int gate[2];
+    if (pipe(gate) != 0) return {};
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            char c;
+            while (read(gate[0], &c, 1) > 0) {
+            }
+            _exit(child(i));
+        }
+        pids.push_back(pid);
+    }
+    close(gate[0]);
+    if (beforeStart) beforeStart();
+    close(gate[1]);
+    std::vector<int> codes;
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return codes;
+}
+
 // Each test gets its own folder as the data dir; it is removed afterwards.
 class PreferenceStoreTest : public ::testing::Test {
 protected:
@@ -472,9 +518,7 @@ TEST_F(PreferenceStoreTest, ChangesMadeWhileAnotherProcessHoldsTheLockAreHeldAnd
     ASSERT_TRUE(store.Open(file_));
     ASSERT_TRUE(store.SetInt("Gone", 1));
     ASSERT_TRUE(store.SetInt("Highscore", 50));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = HoldWriteLock(file_);
 
     EXPECT_TRUE(store.SetInt("Highscore", 120));
     EXPECT_TRUE(store.SetString("Name", "first"));
@@ -490,6 +534,8 @@ TEST_F(PreferenceStoreTest, ChangesMadeWhileAnotherProcessHoldsTheLockAreHeldAnd
     EXPECT_TRUE(store.HasHeldChanges());
     EXPECT_FALSE(store.Flush());
     EXPECT_EQ(log.Count("is locked by another program"), 1) << "reported once";
+    for (const auto& line : log.Lines())
+        EXPECT_NE(line.level, LogLevel::Error) << "a lock that is waited out is no error: " << line.text;
 
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
@@ -512,9 +558,7 @@ TEST_F(PreferenceStoreTest, CloseWritesHeldChangesOnceTheLockGoes) {
     ASSERT_TRUE(store.Open(file_));
     store.SetInt("Keep", 1);
     store.DeleteAll();
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3* other = HoldWriteLock(file_);
     store.SetInt("Late", 9);
     ASSERT_TRUE(store.HasHeldChanges());
     std::thread release([other] {
@@ -529,38 +573,121 @@ TEST_F(PreferenceStoreTest, CloseWritesHeldChangesOnceTheLockGoes) {
     EXPECT_EQ(again.GetInt("Late"), 9);
 }
 
-TEST_F(PreferenceStoreTest, RaiseStoresOnlyAValueThatBeatsTheStoredOne) {
+// Raise and Add change a stored integer in one statement, starting from what is there.
+TEST_F(PreferenceStoreTest, RaiseAndAddStartFromWhatIsStored) {
+    enum Op { kRaise, kAdd };
     struct Case {
         const char* stored;  // SQL for the stored row, or null for none
+        Op op;
         std::int32_t value;
-        bool raised;
-        std::int32_t best;
+        std::int32_t after;
+        bool raised = false;  // Raise only
     } cases[] = {
-        {nullptr, 5, true, 5},
-        {"1, 10", 5, false, 10},
-        {"1, 10", 10, false, 10},
-        {"1, 10", 11, true, 11},
-        {"2, 99.5", 7, true, 7},               // a float under the key is no integer best
-        {"1, 5000000000", 2000000000, false, INT32_MAX},
+        {nullptr, kRaise, 5, 5, true},
+        {"1, 10", kRaise, 5, 10, false},
+        {"1, 10", kRaise, 10, 10, false},
+        {"1, 10", kRaise, 11, 11, true},
+        {"2, 99.5", kRaise, 7, 7, true},  // a float under the key is no integer best
+        {"1, 5000000000", kRaise, 2000000000, INT32_MAX, false},
+        {nullptr, kAdd, 1, 1},
+        {"1, 41", kAdd, 1, 42},
+        {"1, 10", kAdd, -3, 7},
+        {"2, 99.5", kAdd, 1, 1},  // a float is no count: it starts again
+        {"3, 'seven'", kAdd, 1, 1},
+        {"1, 2147483647", kAdd, 1, INT32_MAX},
+        {"1, -2147483648", kAdd, -1, INT32_MIN},
+        {"1, 5000000000", kAdd, 1, INT32_MAX},  // beyond 32 bits already
     };
     for (const Case& c : cases) {
         LogCapture log;
         PreferenceStore store;
         ASSERT_TRUE(store.Open(file_));
         store.DeleteAll();
-        if (c.stored) {
-            sqlite3* db = nullptr;
-            ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
-            const std::string sql = std::string("INSERT INTO prefs VALUES('Highscore', ") + c.stored + ")";
-            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
+        if (c.stored) PutRow(file_, "Key", c.stored);
+        const std::string what = std::string(c.stored ? c.stored : "none") + (c.op == kRaise ? " <- " : " + ") +
+                                 std::to_string(c.value);
+        if (c.op == kRaise) {
+            const PreferenceStore::Raise r = store.RaiseInt("Key", c.value);
+            EXPECT_EQ(r.raised, c.raised) << what;
+            EXPECT_EQ(r.best, c.after) << what;
+        } else {
+            EXPECT_EQ(store.AddInt("Key", c.value), c.after) << what;
         }
-        const PreferenceStore::Raise r = store.RaiseInt("Highscore", c.value);
-        const std::string what = std::string(c.stored ? c.stored : "none") + " <- " + std::to_string(c.value);
-        EXPECT_EQ(r.raised, c.raised) << what;
-        EXPECT_EQ(r.best, c.best) << what;
-        EXPECT_EQ(store.GetInt("Highscore"), c.best) << what;
+        EXPECT_EQ(store.GetInt("Key"), c.after) << what;
     }
+}
+
+// Several processes counting into one file, one of them while another program holds the
+// lock for a moment: every addition is kept.
+TEST_F(PreferenceStoreTest, AdditionsFromSeveralProcessesAreAllCounted) {
+    constexpr int kProcesses = 6, kEach = 40;
+    {
+        PreferenceStore store;
+        ASSERT_TRUE(store.Open(file_));
+    }
+    sqlite3* other = nullptr;
+    std::thread release;
+    const std::vector<int> codes = RunTogether(
+        kProcesses,
+        [&](int) {
+            LogCapture log;
+            PreferenceStore store;
+            if (!store.Open(file_)) return 11;
+            for (int n = 0; n < kEach; ++n) {
+                store.AddInt("Count", 1);
+                if (n % 8 == 0) store.Flush();
+            }
+            store.Close();
+            return log.Contains("are lost") ? 12 : 0;
+        },
+        [&] {  // they start against the lock
+            other = HoldWriteLock(file_);
+            release = std::thread([other] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+            });
+        });
+    release.join();
+    sqlite3_close(other);
+    EXPECT_EQ(codes, std::vector<int>(kProcesses, 0));
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    EXPECT_EQ(store.GetInt("Count"), kProcesses * kEach);
+}
+
+// Additions held while the file is locked combine with what else is held for the key.
+TEST_F(PreferenceStoreTest, HeldAdditionsCombineWithOtherHeldChanges) {
+    LogCapture log;
+    PreferenceStore store;
+    ASSERT_TRUE(store.Open(file_));
+    ASSERT_TRUE(store.SetInt("Added", 5));
+    ASSERT_TRUE(store.SetInt("Replaced", 5));
+    ASSERT_TRUE(store.SetInt("Raised", 5));
+    sqlite3* other = HoldWriteLock(file_);
+    EXPECT_EQ(store.AddInt("Added", 2), 7);
+    EXPECT_EQ(store.AddInt("Added", 3), 10);
+    ASSERT_TRUE(store.SetInt("Replaced", 100));
+    EXPECT_EQ(store.AddInt("Replaced", 1), 101);
+    EXPECT_EQ(store.AddInt("Raised", 1), 6);
+    EXPECT_TRUE(store.RaiseInt("Raised", 9).raised);
+    EXPECT_EQ(store.AddInt("New", 4), 4);
+    store.DeleteKey("New");
+    EXPECT_EQ(store.AddInt("New", 1), 1);
+    ASSERT_TRUE(store.HasHeldChanges());
+    // Meanwhile another program adds to the file.
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = value + 1000 WHERE key = 'Added'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(store.Flush());
+    store.Close();
+    PreferenceStore again;
+    ASSERT_TRUE(again.Open(file_));
+    EXPECT_EQ(again.GetInt("Added"), 1010);
+    EXPECT_EQ(again.GetInt("Replaced"), 101);
+    EXPECT_EQ(again.GetInt("Raised"), 9);
+    EXPECT_EQ(again.GetInt("New"), 1);
 }
 
 // A value written by something else beyond 32 bits is not wrapped into another number.
@@ -583,34 +710,15 @@ TEST_F(PreferenceStoreTest, AnIntegerBeyond32BitsReadsAsTheNearest32BitValueWith
 // write-ahead log is unavailable (it is the others opening at the same moment).
 TEST_F(PreferenceStoreTest, InstancesOpeningTogetherAllGetTheWriteAheadLog) {
     constexpr int kInstances = 16;
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> pids;
-    for (int i = 0; i < kInstances; ++i) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(gate[1]);
-            char c;
-            while (read(gate[0], &c, 1) > 0) {
-            }
-            LogCapture log;
-            PreferenceStore store;
-            if (!store.Open(file_)) _exit(11);
-            if (!store.SetInt("Instance" + std::to_string(i), i)) _exit(12);
-            store.Close();
-            _exit(log.Contains("write-ahead log unavailable") ? 13 : 0);
-        }
-        pids.push_back(pid);
-    }
-    close(gate[0]);
-    close(gate[1]); // all start now
-    for (pid_t pid : pids) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "13: it claimed there was no write-ahead log";
-    }
+    const std::vector<int> codes = RunTogether(kInstances, [&](int i) {
+        LogCapture log;
+        PreferenceStore store;
+        if (!store.Open(file_)) return 11;
+        if (!store.SetInt("Instance" + std::to_string(i), i)) return 12;
+        store.Close();
+        return log.Contains("write-ahead log unavailable") ? 13 : 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(kInstances, 0)) << "13: it claimed there was no write-ahead log";
     PreferenceStore store;
     ASSERT_TRUE(store.Open(file_));
     for (int i = 0; i < kInstances; ++i) EXPECT_EQ(store.GetInt("Instance" + std::to_string(i), -1), i);
