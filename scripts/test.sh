@@ -28,11 +28,20 @@ export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest_args=(-E Windowed)
 run_suite "$root/build/sanitize" -DBULWARK_TESTS=ON -DBULWARK_SANITIZE=ON -DBULWARK_BENCH=OFF
-# SDL loads the X11 libraries itself and unloads them at quit, so what they keep past
-# that point shows up as leaks from an unknown module that no suppression can name.
-# The window tests still run with every address and behaviour check, without leak checks.
-echo "== window tests with sanitizers (leak checks off)"
-ASAN_OPTIONS="detect_leaks=0:abort_on_error=0" "${display[@]}" \
+# SDL opens the display libraries itself and closes them at quit, so what they keep past
+# that point shows up with an unnamed frame that no suppression can match. Kept loaded
+# from the start (preloaded) and unwound the slow way (through their frames without
+# frame pointers), those allocations are named and the display-stack suppressions apply.
+echo "== window tests with sanitizers and leak checks"
+display_libs=""
+for lib in libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 \
+    libXrandr.so.2 libXss.so.1 libXxf86vm.so.1 libxkbcommon.so.0 libGLX.so.0 libGL.so.1 libEGL.so.1 libdrm.so.2; do
+  for d in /usr/lib/x86_64-linux-gnu /usr/lib64 /usr/lib; do
+    [ -e "$d/$lib" ] && { display_libs="$display_libs${display_libs:+:}$d/$lib"; break; }
+  done
+done
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:verify_asan_link_order=0" \
+  "${display[@]}" env LD_PRELOAD="$display_libs" \
   ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
 echo "== package (build, validate, unpack, run the installed game headless)"
 "$root/scripts/package.sh" "$root/build/package"
