@@ -4,7 +4,6 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "engine/services/Clock.h"
 #include "game/GameStateManager.h"
@@ -28,8 +27,8 @@ void Run(const std::weak_ptr<engine::EventList<>>& list) {
 
 // The rate prompt takes the end of a game when a good time to ask is pending or the
 // player has already answered for good.
-bool RatePromptTakesTheMoment() {
-    const RateAppPanelManager* rate = RateAppPanelManager::Instance.Get();
+bool RatePromptTakesTheMoment(const engine::World& world) {
+    const RateAppPanelManager* rate = world.Instance<RateAppPanelManager>();
     return rate && (rate->IsGoodTimeToRateApp() || rate->RatePanelAlreadyShown());
 }
 
@@ -57,7 +56,7 @@ engine::PelmorAds* AdsManager::Pelmor() const { return world().services().pelmor
 engine::BrenvoAds* AdsManager::Brenvo() const { return world().services().brenvoAds.get(); }
 std::int64_t AdsManager::Now() const { return SerialDate::LocalNow(*world().services().clock); }
 
-void AdsManager::Awake() { owner_ = engine::ClaimPersistentInstance(Instance, *this); }
+void AdsManager::Awake() { owner_ = world().ClaimPersistent(*this); }
 
 void AdsManager::OnEnable() {
     if (!firstEnableDone_) {
@@ -68,7 +67,7 @@ void AdsManager::OnEnable() {
 }
 
 void AdsManager::FirstEnable() {
-    if (!owner_ || Instance.Get() != this) return;
+    if (!owner_ || world().Instance<AdsManager>() != this) return;
     const std::int64_t now = Now();
     const auto& clock = *world().services().clock;
     std::optional<std::int64_t> firstStart;
@@ -92,18 +91,18 @@ void AdsManager::FirstEnable() {
 }
 
 void AdsManager::Update() {
-    if (GameStateManager::Instance.Get() != watchedGame_.Get()) WatchGameOver();
+    if (world().Instance<GameStateManager>() != watchedGame_.Get()) WatchGameOver();
 }
 
 void AdsManager::WatchGameOver() {
-    GameStateManager* game = GameStateManager::Instance.Get();
+    GameStateManager* game = world().Instance<GameStateManager>();
     watchedGame_ = game;
     gameOverConnection_.Disconnect();
     if (game && owner_) gameOverConnection_ = game->gameOver.Connect([this] { OnGameOver(); });
 }
 
 void AdsManager::OnGameOver() {
-    if (RatePromptTakesTheMoment()) return;
+    if (RatePromptTakesTheMoment(world())) return;
     ShowInterstitial();
 }
 

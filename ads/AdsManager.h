@@ -32,7 +32,6 @@ class AdsManager : public engine::Component {
 public:
     using Events = std::shared_ptr<engine::EventList<>>;
 
-    static inline engine::Ref<AdsManager> Instance;
     static constexpr std::string_view kNextAdDateKey = "PREF_NextAdDate";
     static constexpr std::string_view kStartingDayKey = "AdStartingDay";
     static constexpr std::string_view kTestDeviceId = "5D8A1C2E7F304B96A1E0C4D2B7F93A68";

@@ -2,6 +2,7 @@
 
 #include "ads/AdsManager.h"
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/ui/Button.h"
 
 namespace bulwark {
@@ -16,12 +17,12 @@ void AdsRewardedVideoButton::OnEnable() {
 void AdsRewardedVideoButton::Update() {
     engine::Button* button = myButton.Get();
     if (!button) return;
-    const AdsManager* ads = AdsManager::Instance.Get();
+    const AdsManager* ads = world().Instance<AdsManager>();
     button->SetInteractable(ads && (ads->CanShowRewardedPelmorAds() || ads->CanShowRewardedBrenvoAds()));
 }
 
 void AdsRewardedVideoButton::PlayVideo() {
-    AdsManager* ads = AdsManager::Instance.Get();
+    AdsManager* ads = world().Instance<AdsManager>();
     if (!ads) return;
     if (ads->CanShowRewardedBrenvoAds())
         ads->ShowRewardedBrenvoAds(videoCompletedEvents, videoSkippedEvents, videoFailedEvents);

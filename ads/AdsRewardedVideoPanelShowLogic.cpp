@@ -3,6 +3,7 @@
 #include "ads/AdsManager.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
+#include "engine/World.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
 #include "scenes/MenuPanelFlyIn.h"
@@ -11,17 +12,17 @@ namespace bulwark {
 
 namespace {
 
-std::int32_t Highscore() {
-    const ScoreManager* score = ScoreManager::Instance.Get();
+std::int32_t Highscore(const engine::World& world) {
+    const ScoreManager* score = world.Instance<ScoreManager>();
     return score ? score->highscore : 0;
 }
 // Without the ad manager no ad can come, which reads as "not yet".
-bool NextAdDateReached() {
-    AdsManager* ads = AdsManager::Instance.Get();
+bool NextAdDateReached(const engine::World& world) {
+    AdsManager* ads = world.Instance<AdsManager>();
     return ads && ads->NextAdDateReached();
 }
-bool HasBonusBalls() {
-    const Player_Fortress* fortress = Player_Fortress::Instance.Get();
+bool HasBonusBalls(const engine::World& world) {
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
     return fortress && fortress->HasBonusBallsBonus();
 }
 
@@ -30,13 +31,13 @@ bool HasBonusBalls() {
 void AdsRewardedVideoPanelShowLogic::OnEnable() {
     if (started_) return;
     started_ = true;
-    if (Highscore() >= minHighscore && NextAdDateReached() && !HasBonusBalls()) {
+    if (Highscore(world()) >= minHighscore && NextAdDateReached(world()) && !HasBonusBalls(world())) {
         if (auto* panel = GetComponent<MenuPanelFlyIn>()) panel->MoveIn(1);
         return;
     }
-    if (Highscore() < minHighscore) engine::Log::Info("Highscore not high enough for reward");
-    if (!NextAdDateReached()) engine::Log::Info("Next ad date not reached yet");
-    if (HasBonusBalls()) engine::Log::Info("Player already has bonus balls");
+    if (Highscore(world()) < minHighscore) engine::Log::Info("Highscore not high enough for reward");
+    if (!NextAdDateReached(world())) engine::Log::Info("Next ad date not reached yet");
+    if (HasBonusBalls(world())) engine::Log::Info("Player already has bonus balls");
 }
 
 } // namespace bulwark

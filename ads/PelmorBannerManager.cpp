@@ -1,6 +1,7 @@
 #include "ads/PelmorBannerManager.h"
 
 #include "ads/AdsManager.h"
+#include "engine/World.h"
 #include "engine/ui/UIText.h"
 
 namespace bulwark {
@@ -9,10 +10,10 @@ void PelmorBannerManager::OnEnable() {
     if (started_) return;
     started_ = true;
     if (!showBanner) {
-        if (AdsManager* ads = AdsManager::Instance.Get()) ads->HidePelmorBanner();
+        if (AdsManager* ads = world().Instance<AdsManager>()) ads->HidePelmorBanner();
         return;
     }
-    if (AdsManager* ads = AdsManager::Instance.Get()) hasShownBanner = ads->ShowPelmorBanner(bannerPosition);
+    if (AdsManager* ads = world().Instance<AdsManager>()) hasShownBanner = ads->ShowPelmorBanner(bannerPosition);
     if (!hasShownBanner) {
         StartRoutine(RetryShowingBanner());
         return;
@@ -24,7 +25,7 @@ engine::Routine PelmorBannerManager::RetryShowingBanner() {
     while (true) {
         co_await engine::WaitForSeconds{kRetrySeconds};
         SetDebugText("try to show banner");
-        if (AdsManager* ads = AdsManager::Instance.Get()) hasShownBanner = ads->ShowPelmorBanner(bannerPosition);
+        if (AdsManager* ads = world().Instance<AdsManager>()) hasShownBanner = ads->ShowPelmorBanner(bannerPosition);
         if (hasShownBanner) {
             SetDebugText("banner shown after loop");
             co_return;

@@ -154,10 +154,10 @@ int main(int argc, char** argv) {
         world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
             engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
         world.services().gameService = std::make_shared<LocalGameService>(
-            engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
+            world, engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
         SocialManager::signInAtStart = opt.signIn;
         // Our share panel everywhere; only a windowed run hands a share on to programs.
-        world.services().shareSheet = std::make_shared<InGameShareSheet>();
+        world.services().shareSheet = std::make_shared<InGameShareSheet>(world);
         if (window) world.services().desktopShare = std::make_shared<platform::XdgDesktopShare>();
         // Only a player at a window gets programs started for them; headless runs record.
         if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
         // A script's play-until-gameover: a one-game autoplayer, handed back once the game is over.
         std::unique_ptr<content::AutoPlayer> scriptedPlayer;
         hooks.playUntilGameOver = [&world, &scriptedPlayer]() {
-            const GameStateManager* gsm = GameStateManager::Instance.Get();
+            const GameStateManager* gsm = world.Instance<GameStateManager>();
             if (gsm && world.activeSceneName() == content::kGameScene &&
                 gsm->currentGameState == GameStateManager::GameState::GameOver) {
                 if (world.input().PointerHeld()) world.input().ReleasePointer();

@@ -5,7 +5,6 @@
 #include "common/ShuffleArray.h"
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Singleton.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 #include "engine/audio/AudioClip.h"
@@ -49,7 +48,7 @@ void MusicManager::SetVolume(float volume) {
 }
 
 void MusicManager::Awake() {
-    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    if (!world().ClaimPersistent(*this)) return;
     AudioSource* s = GetComponent<AudioSource>();
     if (!s) s = &gameObject().AddComponent<AudioSource>();
     _source = s;

@@ -37,7 +37,6 @@ class MusicPlaylist;
 
 class MusicManager : public engine::Component {
 public:
-    static inline engine::Ref<MusicManager> Instance;
 
     // Setting: the current playlist, or none.
     engine::Ref<MusicPlaylist> Playlist;

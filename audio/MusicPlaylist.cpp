@@ -38,8 +38,8 @@ bool Contains(const engine::GameObject& root, const engine::GameObject& o) {
 void MusicPlaylist::Start() {
     // A copy that goes with its object (a persistent singleton's late copy) takes nothing over.
     if (IsMarkedForDestroy() || gameObject().IsMarkedForDestroy()) return;
-    MusicManager* manager = MusicManager::Instance.Live() ? MusicManager::Instance.Get() : nullptr;
-    if (ActivateOnAwake && manager && (!manager->Playlist.Live() || OverwriteExistingPlaylist)) {
+    MusicManager* manager = world().Instance<MusicManager>();
+    if (ActivateOnAwake && manager && !manager->IsMarkedForDestroy() && (!manager->Playlist.Live() || OverwriteExistingPlaylist)) {
         manager->ChangePlaylist(*this);
         RemoveOtherPlaylists();
     }

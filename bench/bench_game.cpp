@@ -63,7 +63,7 @@ struct Rig {
 
     // Each new game: pin the time scale and the volley size.
     void Tune() {
-        GameStateManager* gsm = GameStateManager::Instance.Get();
+        GameStateManager* gsm = world.Instance<GameStateManager>();
         if (!gsm || tuned.Get() == gsm) return;
         tuned = engine::Ref<GameStateManager>(gsm);
         if (scale <= 0) return;
@@ -73,7 +73,7 @@ struct Rig {
             tm->normalTimeScale = scale;
             tm->scaleChangeSpeed = 1e6f;
         }
-        if (Player_Fortress* fortress = Player_Fortress::Instance.Get(); fortress && balls > 0) {
+        if (Player_Fortress* fortress = world.Instance<Player_Fortress>(); fortress && balls > 0) {
             fortress->IncreaseBallCount(balls - fortress->ballCount);
             fortress->remainingBallsToShoot = balls;
             fortress->timeBetweenShots = 0.01f;
@@ -86,7 +86,7 @@ struct Rig {
         player.Feed(world, world.input());
         world.Frame(1.0f / 60.0f);
         // Pickups add balls; keep the volley at the asked size.
-        if (Player_Fortress* fortress = Player_Fortress::Instance.Get(); fortress && balls > 0 && fortress->ballCount != balls)
+        if (Player_Fortress* fortress = world.Instance<Player_Fortress>(); fortress && balls > 0 && fortress->ballCount != balls)
             fortress->IncreaseBallCount(balls - fortress->ballCount);
     }
 };
@@ -106,7 +106,7 @@ void RunGames(benchmark::State& st, bool drawn) {
             const double dt = std::chrono::duration<double>(Clock::now() - t0).count();
             ++frames;
             seconds += dt;
-            const GameStateManager* gsm = GameStateManager::Instance.Get();
+            const GameStateManager* gsm = rig.world.Instance<GameStateManager>();
             if (gsm && (gsm->currentGameState == State::Shooting ||
                         gsm->currentGameState == State::WaitingForBallsToEscape)) {
                 const int n = gsm->CountBalls();
@@ -136,9 +136,9 @@ void BM_Game(benchmark::State& st) { RunGames(st, false); }
 // scene lacks its pieces.
 bool StartSteadyVolley(benchmark::State& st, Rig& rig, int balls, int health, bool fillField) {
     for (int i = 0; i < 10; ++i) rig.Frame();  // the scene settles
-    FieldManager* field = FieldManager::Instance.Get();
-    Player_Fortress* fortress = Player_Fortress::Instance.Get();
-    GameStateManager* gsm = GameStateManager::Instance.Get();
+    FieldManager* field = rig.world.Instance<FieldManager>();
+    Player_Fortress* fortress = rig.world.Instance<Player_Fortress>();
+    GameStateManager* gsm = rig.world.Instance<GameStateManager>();
     if (!field || !fortress || !gsm) {
         st.SkipWithError("the Game scene lacks its field, fortress or state machine");
         return false;
@@ -168,7 +168,7 @@ void TimeFrames(benchmark::State& st, Rig& rig) {
         rig.world.input().BeginFrame();
         rig.world.Frame(1.0f / 60.0f);
     }
-    if (const GameStateManager* gsm = GameStateManager::Instance.Get()) st.counters["balls_in_flight"] = gsm->CountBalls();
+    if (const GameStateManager* gsm = rig.world.Instance<GameStateManager>()) st.counters["balls_in_flight"] = gsm->CountBalls();
 }
 
 // Steady flight: the blocks made unbreakable, so a volley of N balls bounces inside the
@@ -187,7 +187,7 @@ void BM_WorstFrame(benchmark::State& st) {
     Rig rig(10, 50, true);
     if (!StartSteadyVolley(st, rig, 50, 999, true)) return;
     TimeFrames(st, rig);
-    if (const FieldManager* field = FieldManager::Instance.Get())
+    if (const FieldManager* field = rig.world.Instance<FieldManager>())
         st.counters["blocks"] = static_cast<double>(field->allBricks.size());
 }
 

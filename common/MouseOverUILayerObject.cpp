@@ -5,11 +5,6 @@
 
 namespace bulwark {
 
-bool MouseOverUILayerObject::IsPointerOverUIObject() {
-    engine::World* world = engine::World::Current();
-    return world && IsPointerOverUIObject(*world);
-}
-
 bool MouseOverUILayerObject::IsPointerOverUIObject(engine::World& world) {
     engine::UISystem* ui = world.GetSystem<engine::UISystem>();
     return ui && ui->IsPointerOverUI(world.input().PointerPosition());

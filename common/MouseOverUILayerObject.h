@@ -10,8 +10,6 @@ class World;
 
 class MouseOverUILayerObject {
 public:
-    // For the current world (World::Current()).
-    static bool IsPointerOverUIObject();
     static bool IsPointerOverUIObject(engine::World& world);
 };
 

@@ -114,8 +114,8 @@ void AddGameAds(World& world) {
     const auto close = [f = Ref<MenuPanelFlyIn>(&fly)] {
         if (auto* p = f.Get()) p->MoveOut(MenuPanelFlyIn::Position::Up);
     };
-    video.videoCompletedEvents->Add([] {
-        if (Player_Fortress* fortress = Player_Fortress::Instance.Get()) fortress->GainExtraBallBonus();
+    video.videoCompletedEvents->Add([&world] {
+        if (Player_Fortress* fortress = world.Instance<Player_Fortress>()) fortress->GainExtraBallBonus();
     });
     video.videoCompletedEvents->Add(close);
     auto& later = AddMenuButton(world, c, "RewardOfferCloseButton", "NO THANKS", {0, -260}, {640, 130}, {});

@@ -69,8 +69,10 @@ void AutoPlayer::BeginGame(GameStateManager* gsm) {
 void AutoPlayer::EndGame(engine::World& world, const char* note) {
     ended_ = true;
     endWait_ = settings_.gameOverFrames;
-    const int score = ScoreManager::Instance ? ScoreManager::Instance->score : 0;
-    const int balls = Player_Fortress::Instance ? Player_Fortress::Instance->ballCount : 0;
+    const ScoreManager* scores = world.Instance<ScoreManager>();
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
+    const int score = scores ? scores->score : 0;
+    const int balls = fortress ? fortress->ballCount : 0;
     scores_.push_back(score);
     turnsPlayed_.push_back(turns_);
     std::string line = "game " + std::to_string(scores_.size()) + ": score " + std::to_string(score) + ", turns " +
@@ -90,7 +92,6 @@ void AutoPlayer::EndGame(engine::World& world, const char* note) {
         lines_.push_back("autoplay: " + std::to_string(scores_.size()) + " games, mean score " + OneDecimal(sum / n) +
                          ", best " + std::to_string(best) + ", mean turns " + OneDecimal(turnSum / n));
     }
-    (void)world;
 }
 
 void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
@@ -99,7 +100,7 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
         if (!loadRequested_ && world.HasScene(kGameScene)) loadRequested_ = world.LoadScene(kGameScene);
         return;
     }
-    GameStateManager* gsm = GameStateManager::Instance.Get();
+    GameStateManager* gsm = world.Instance<GameStateManager>();
     if (!gsm) return;
     if (gsm_.Get() != gsm) BeginGame(gsm);
     ++frameInGame_;
@@ -117,7 +118,7 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
         return;
     }
 
-    if (FieldManager* field = FieldManager::Instance.Get()) highestWave_ = std::max(highestWave_, field->enemyLives);
+    if (FieldManager* field = world.Instance<FieldManager>()) highestWave_ = std::max(highestWave_, field->enemyLives);
     const State state = gsm->currentGameState;
     if (lastState_ == static_cast<int>(State::ChooseDirection) && state == State::Shooting) {
         ++turns_;
@@ -158,8 +159,8 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
     }
 }
 
-Vec2 AutoPlayer::ChooseTarget() const {
-    const FieldManager* field = FieldManager::Instance.Get();
+Vec2 AutoPlayer::ChooseTarget(const engine::World& world) const {
+    const FieldManager* field = world.Instance<FieldManager>();
     const float zone = field ? static_cast<float>(field->saveZoneSize) : 2.0f;
     Vec2 best{0, 1};
     float bestScore = std::numeric_limits<float>::max();
@@ -194,7 +195,7 @@ Vec2 AutoPlayer::ChooseTarget() const {
 
 void AutoPlayer::Steer(engine::World& world, engine::Input& input) {
     const engine::Camera* camera = engine::Camera::Main(world);
-    const Player_Fortress* fortress = Player_Fortress::Instance.Get();
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
     if (!camera || !fortress) return;
     const Vec3 centre3 = fortress->transform().position();
     const Vec2 centre(centre3.x, centre3.y);
@@ -202,7 +203,7 @@ void AutoPlayer::Steer(engine::World& world, engine::Input& input) {
     case Aim::Idle:
     case Aim::Released: {
         if (aim_ == Aim::Released && input.PointerHeld()) input.ReleasePointer();
-        target_ = ChooseTarget();
+        target_ = ChooseTarget(world);
         const Vec2 dir = glm::normalize(target_ - centre);
         dragFrom_ = camera->WorldToScreen(Vec3(centre + dir * 2.0f, 0));
         input.SetPointerPosition(dragFrom_);

@@ -59,7 +59,7 @@ private:
     void BeginGame(GameStateManager* gsm);
     void EndGame(engine::World& world, const char* note);
     void Steer(engine::World& world, engine::Input& input);
-    engine::Vec2 ChooseTarget() const;
+    engine::Vec2 ChooseTarget(const engine::World& world) const;
 
     int games_;
     Settings settings_;

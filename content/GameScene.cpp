@@ -336,7 +336,7 @@ engine::Prefab BlockBurstPrefab() {
                 burst.orderInLayer = kOrderEffects;
                 burst.destroyWhenDone = true;
                 // Every destroyed block bursts here: the moment for the camera's small shake.
-                if (ScreenShake* shake = ScreenShake::Instance.Get()) shake->Kick();
+                if (ScreenShake* shake = o.world().Instance<ScreenShake>()) shake->Kick();
             }};
 }
 

@@ -173,8 +173,8 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
     marker.buttonSymbol = &accent;
     element.primaryObjects = {&face};
     element.tertiaryObjects = {&accent};
-    button.onClick.Add([cb = std::move(onClick)] {
-        PlayClick();
+    button.onClick.Add([&world, cb = std::move(onClick)] {
+        PlayClick(world);
         if (cb) cb();
     });
     return button;
@@ -207,8 +207,8 @@ MenuCustomizeObject& AddCard(World& world, GameObject& parent, std::string name,
     return element;
 }
 
-void PlayClick() {
-    LevelManager* manager = LevelManager::Instance.Get();
+void PlayClick(const World& world) {
+    LevelManager* manager = world.Instance<LevelManager>();
     if (!manager) return;
     if (auto* source = manager->GetComponent<engine::AudioSource>())
         source->PlayOneShot(GameSounds::Get().buttonClick);
@@ -252,8 +252,8 @@ GameObject& AddScorePanel(World& world, GameObject& canvas) {
     // new-highscore label shows when this game beat the best it started with (the
     // score manager's own switching hides it again at the last state change).
     const int bestAtStart = engine::PreferenceStore::Shared().GetInt(ScoreManager::kHighscoreKey, 0);
-    fly.methodsOnMoveIn.Add([label = Ref<NewHighscoreText>(newBestMarker), bestAtStart] {
-        ScoreManager* scores = ScoreManager::Instance.Get();
+    fly.methodsOnMoveIn.Add([&world, label = Ref<NewHighscoreText>(newBestMarker), bestAtStart] {
+        ScoreManager* scores = world.Instance<ScoreManager>();
         if (!scores) return;
         scores->UpdateHighScoreTexts();
         if (scores->score > bestAtStart)
@@ -341,8 +341,8 @@ void AddGamePanels(World& world, const GamePanelOptions& options) {
     auto& readyButton = ready.AddComponent<ReadyButton>();
     auto& element = ready.AddComponent<MenuCustomizeObject>();
     AddLabel(world, "ReadyPrompt", ready, "TAP TO START", {0, -560}, 80, &element);
-    button.onClick.Add([r = Ref<ReadyButton>(readyButton)] {
-        PlayClick();
+    button.onClick.Add([&world, r = Ref<ReadyButton>(readyButton)] {
+        PlayClick(world);
         if (auto* p = r.Get()) p->SetReady();
     });
     // Only the ready button thaws the field.

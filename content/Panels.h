@@ -69,7 +69,7 @@ engine::UIImage& AddPictureButton(engine::World& world, engine::GameObject& pare
 // A themed card (rounded panel face with an accent strip on top) and its element.
 MenuCustomizeObject& AddCard(engine::World& world, engine::GameObject& parent, std::string name, Vec2 position,
                              Vec2 size);
-void PlayClick();
+void PlayClick(const engine::World& world);
 
 // --- panels ---
 

@@ -3,6 +3,7 @@
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
 #include "engine/Time.h"
+#include "engine/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@ bool ScreenShake::StoredEnabled() { return engine::PreferenceStore::Shared().Get
 
 void ScreenShake::StoreEnabled(bool on) { engine::PreferenceStore::Shared().SetInt(kPreferenceKey, on ? 1 : 0); }
 
-void ScreenShake::Awake() { Instance = engine::Ref<ScreenShake>(this); }
+void ScreenShake::Awake() { world().ClaimScene(*this); }
 
 void ScreenShake::Start() { enabled_ = StoredEnabled(); }
 
@@ -26,7 +27,7 @@ void ScreenShake::OnDisable() {
 
 void ScreenShake::OnDestroy() {
     Settle();
-    if (Instance.Get() == this) Instance.Reset();
+    world().Release(*this);
 }
 
 void ScreenShake::Kick(float strength) {

@@ -19,7 +19,6 @@ namespace bulwark::content {
 
 class ScreenShake : public engine::Component {
 public:
-    static inline engine::Ref<ScreenShake> Instance;
     static constexpr std::string_view kPreferenceKey = "ScreenShake";
 
     static bool StoredEnabled();

@@ -168,13 +168,12 @@ GameObject& AddModal(World& world, GameObject& parent, const char* name, Vec2 ca
     return panel;
 }
 
-void SignInFromPanel(const Ref<GameObject>& panel, const Ref<engine::InputField>& nameField) {
+void SignInFromPanel(World& world, const Ref<GameObject>& panel, const Ref<engine::InputField>& nameField) {
     if (GameObject* p = panel.Get()) p->SetActive(false);
-    World* world = World::Current();
-    if (auto* field = nameField.Get(); field && world)
-        if (auto* local = dynamic_cast<LocalGameService*>(world->services().gameService.get()))
+    if (auto* field = nameField.Get())
+        if (auto* local = dynamic_cast<LocalGameService*>(world.services().gameService.get()))
             local->SetPlayerName(field->text());
-    if (SocialManager* manager = SocialManager::Instance.Get()) manager->SignInNow();
+    if (SocialManager* manager = world.Instance<SocialManager>()) manager->SignInNow();
 }
 
 // Not modal: a card over the title, so the menu stays usable while it shows.
@@ -195,7 +194,7 @@ GameObject& AddInvitationPanel(World& world, GameObject& parent) {
     Ref<GameObject> self(panel);
     Ref<engine::InputField> name(field);
     AddPanelButton(world, panel, "InvitationSignInButton", "SIGN IN", {290, -10}, {320, 100},
-                   [self, name] { SignInFromPanel(self, name); });
+                   [&world, self, name] { SignInFromPanel(world, self, name); });
     AddPanelButton(world, panel, "InvitationNotNowButton", "NOT NOW", {0, -115}, {360, 80}, [self] {
         if (GameObject* p = self.Get()) p->SetActive(false);
     });
@@ -212,7 +211,7 @@ GameObject& AddSignInFailedPanel(World& world, GameObject& parent) {
              {0, 90}, 40, nullptr, {800, 140});
     Ref<GameObject> self(panel);
     AddPanelButton(world, c, "SignInRetryButton", "RETRY", {0, -100}, {600, 140},
-                   [self] { SignInFromPanel(self, nullptr); });
+                   [&world, self] { SignInFromPanel(world, self, nullptr); });
     AddPanelButton(world, c, "SignInFailedCloseButton", "CLOSE", {0, -270}, {600, 120}, [self] {
         if (GameObject* p = self.Get()) p->SetActive(false);
     });
@@ -443,8 +442,8 @@ void AddGameServices(World& world, GameObject& canvas, GameObject& scorePanel) {
     AddSharePanel(world, canvas);
     AddRatePanel(world, canvas);
     if (auto* fly = scorePanel.GetComponent<MenuPanelFlyIn>())
-        fly->methodsOnMoveIn.Add([] {
-            if (auto* m = RateAppPanelManager::Instance.Get()) m->CheckShowPanel();
+        fly->methodsOnMoveIn.Add([&world] {
+            if (auto* m = world.Instance<RateAppPanelManager>()) m->CheckShowPanel();
         });
 }
 

@@ -9,12 +9,7 @@
 
 namespace bulwark::engine {
 
-namespace {
-World* g_current = nullptr;
-}
-
 World::World() : routines_(time_) {
-    g_current = this;
     components_.reserve(1024);
     pendingStart_.reserve(256);
     pendingDestroy_.reserve(64);
@@ -27,10 +22,7 @@ World::~World() {
         if (!o->parent()) MarkForDestroy(*o);
     ProcessDestroys();
     systems_.clear();
-    if (g_current == this) g_current = nullptr;
 }
-
-World* World::Current() { return g_current; }
 
 // --- objects ---
 

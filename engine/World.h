@@ -1,6 +1,8 @@
 #pragma once
-// The running game: every object and component, the scenes, time, input, routines and
-// the systems (physics, rendering, audio). One World exists at a time (World::Current).
+// The running game: every object and component, the scenes, time, input, routines, the
+// systems (physics, rendering, audio), its services and its singletons. Code reaches
+// its own World (Component::world(), or the World handed to it), never a global one;
+// several Worlds may exist at once.
 //
 // Frame order (Frame()): [input is filled by the platform before the call] -> systems'
 // BeginFrame (the UI dispatches the pointer here, before anything reads it) -> physics
@@ -19,6 +21,7 @@
 #include "engine/Math.h"
 #include "engine/Prefab.h"
 #include "engine/Routine.h"
+#include "engine/SingletonRegistry.h"
 #include "engine/Time.h"
 #include "engine/WorldSystem.h"
 #include "engine/services/Services.h"
@@ -40,8 +43,6 @@ public:
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
-
-    static World* Current();
 
     Time& time() { return time_; }
     const Time& time() const { return time_; }
@@ -68,6 +69,18 @@ public:
     // Counts every live (not yet freed) component of type T on active objects.
     template <class T> int CountObjectsOfType(bool includeInactive = false) const;
     std::size_t ObjectCount() const { return objects_.size(); }
+
+    // --- singletons: one per type in this World ---
+    // Null when there is none; callers skip what they meant to do with it.
+    template <class T> T* Instance() const { return singletons_.Get<T>(); }
+    // Persistent: the first live copy wins and survives scene loads; a later copy
+    // destroys its own object (or only itself when destroyObject is false). Returns
+    // whether `self` won.
+    template <class T> bool ClaimPersistent(T& self, bool destroyObject = true);
+    // Scene: the newest copy takes the slot.
+    template <class T> void ClaimScene(T& self) { singletons_.Set(self); }
+    // For OnDestroy: empties the slot when `self` holds it.
+    template <class T> void Release(const T& self) { singletons_.Release(self); }
 
     class BuildScope {
     public:
@@ -156,6 +169,7 @@ private:
     Input input_;
     RoutineScheduler routines_;
     Services services_;
+    SingletonRegistry singletons_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     std::vector<Component*> pendingStart_;
@@ -174,6 +188,17 @@ private:
     int exitCode_ = 0;
     bool componentsDirty_ = false;
 };
+
+template <class T> bool World::ClaimPersistent(T& self, bool destroyObject) {
+    if (T* held = Instance<T>(); held && held != &self && !held->IsMarkedForDestroy()) {
+        if (destroyObject) Destroy(self.gameObject());
+        else Destroy(static_cast<Component&>(self));
+        return false;
+    }
+    singletons_.Set(self);
+    DontDestroyOnLoad(self.gameObject());
+    return true;
+}
 
 template <class T> T* World::FindObjectOfType(bool includeInactive) const {
     for (Component* c : components_) {

@@ -7,8 +7,8 @@
 namespace bulwark {
 
 void BonusBallBlock::HitBallBlock() {
-    if (auto* fortress = Player_Fortress::Instance.Get()) fortress->IncreaseBallCount(1);
-    if (FieldManager* field = FieldManager::Instance.Get()) field->RemoveBrick(gameObject());
+    if (auto* fortress = world().Instance<Player_Fortress>()) fortress->IncreaseBallCount(1);
+    if (FieldManager* field = world().Instance<FieldManager>()) field->RemoveBrick(gameObject());
     else world().Destroy(gameObject());
 }
 

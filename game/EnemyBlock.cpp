@@ -38,8 +38,8 @@ void EnemyBlock::UpdateHealth() {
     }
     if (IsMarkedForDestroy() || gameObject().IsMarkedForDestroy()) return;  // already gone: score once
     if (deathParticles) world().Instantiate(deathParticles, transform().position());
-    if (ScoreManager* score = ScoreManager::Instance.Get()) score->IncreaseScore(maxHealth);
-    if (FieldManager* field = FieldManager::Instance.Get()) {
+    if (ScoreManager* score = world().Instance<ScoreManager>()) score->IncreaseScore(maxHealth);
+    if (FieldManager* field = world().Instance<FieldManager>()) {
         field->blockDestroyed.Emit(maxHealth);
         field->RemoveBrick(gameObject());
     } else {
@@ -48,7 +48,7 @@ void EnemyBlock::UpdateHealth() {
 }
 
 void EnemyBlock::UpdateDangerColor() {
-    if (FieldManager* field = FieldManager::Instance.Get()) UpdateDangerColor(field->GetDangerColor(health));
+    if (FieldManager* field = world().Instance<FieldManager>()) UpdateDangerColor(field->GetDangerColor(health));
 }
 
 void EnemyBlock::UpdateDangerColor(engine::Color color) {

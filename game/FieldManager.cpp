@@ -28,10 +28,10 @@ using State = GameStateManager::GameState;
 
 // --- start-up ---
 
-void FieldManager::Awake() { Instance = Ref<FieldManager>(this); }
+void FieldManager::Awake() { world().ClaimScene(*this); }
 
 void FieldManager::Start() {
-    Instance = Ref<FieldManager>(this);
+    world().ClaimScene(*this);
     allBricks.clear();
     allBricks.reserve(512);
     myAudio = Ref<engine::AudioSource>(GetComponent<engine::AudioSource>());
@@ -49,12 +49,12 @@ void FieldManager::Start() {
     FillBorderWithObjects();
     // The filled field slides in during the first aim: the shape is built when the first
     // volley needs it, not in every step of the slide.
-    if (GameStateManager* gsm = GameStateManager::Instance.Get())
+    if (GameStateManager* gsm = world().Instance<GameStateManager>())
         SetColliderAutoRebuild(gsm->currentGameState == State::Shooting ||
                                gsm->currentGameState == State::WaitingForBallsToEscape);
     else
         SetColliderAutoRebuild(false);
-    if (GameStateManager* gsm = GameStateManager::Instance.Get()) {
+    if (GameStateManager* gsm = world().Instance<GameStateManager>()) {
         listenedTo_ = Ref<GameStateManager>(gsm);
         listenerId_ = gsm->onStateChanged.Add([this] { OnGameStateChanged(); });
     }
@@ -65,7 +65,7 @@ void FieldManager::OnDestroy() {
     listenedTo_.Reset();
 }
 
-GameStateManager* FieldManager::Manager() const { return GameStateManager::Instance.Get(); }
+GameStateManager* FieldManager::Manager() const { return world().Instance<GameStateManager>(); }
 
 // --- grid ---
 
@@ -144,7 +144,7 @@ void FieldManager::OnGameStateChanged() {
     if (state != State::SpawnEnemies) return;
     StartRoutine(HandleSpawningPhase());  // its first step raises enemyLives at once
     if (enemyLives > 3)
-        if (auto* fortress = Player_Fortress::Instance.Get()) fortress->LoseBonusBalls();
+        if (auto* fortress = world().Instance<Player_Fortress>()) fortress->LoseBonusBalls();
 }
 
 engine::Routine FieldManager::HandleSpawningPhase() {

@@ -35,7 +35,6 @@ class AudioSource;
 
 class FieldManager : public engine::Component {
 public:
-    static inline engine::Ref<FieldManager> Instance;
 
     // The spawn phase, in scaled seconds from the change to SpawnEnemies. The vertical
     // step of the advance comes at once, the horizontal one at kHorizontalStepAt; the

@@ -27,39 +27,30 @@ const char* ToString(GameStateManager::GameState state) {
     return "unknown";
 }
 
-std::vector<Ref<Component>>& GameStateManager::Balls() {
-    static std::vector<Ref<Component>> balls = [] {
-        std::vector<Ref<Component>> v;
-        v.reserve(64);
-        return v;
-    }();
-    return balls;
-}
-
 void GameStateManager::RegisterBall(Component& ball) {
-    auto& balls = Balls();
     // Drop the handles of freed balls so the list stays as long as the live volley.
-    std::erase_if(balls, [](const Ref<Component>& r) { return !r; });
-    for (const auto& r : balls)
+    std::erase_if(balls_, [](const Ref<Component>& r) { return !r; });
+    for (const auto& r : balls_)
         if (r.Get() == &ball) return;
-    balls.emplace_back(&ball);
+    balls_.emplace_back(&ball);
 }
 
 void GameStateManager::UnregisterBall(Component& ball) {
-    std::erase_if(Balls(), [&ball](const Ref<Component>& r) { return !r || r.Get() == &ball; });
+    std::erase_if(balls_, [&ball](const Ref<Component>& r) { return !r || r.Get() == &ball; });
 }
 
 int GameStateManager::CountBalls() const {
     int n = 0;
-    for (const auto& r : Balls()) {
+    for (const auto& r : balls_) {
         const Component* c = r.Get();
-        if (c && &c->world() == &world() && c->gameObject().activeInHierarchy()) ++n;
+        if (c && c->gameObject().activeInHierarchy()) ++n;
     }
     return n;
 }
 
 void GameStateManager::Awake() {
-    Instance = Ref<GameStateManager>(this);
+    world().ClaimScene(*this);
+    balls_.reserve(64);
     if (!(speedChangeTime > 0)) {
         engine::Log::Error("GameStateManager: speedChangeTime must be above 0; using 5");
         speedChangeTime = 5.0f;
@@ -72,7 +63,7 @@ void GameStateManager::Awake() {
 }
 
 void GameStateManager::SetGameState(GameState state) {
-    if (auto* score = ScoreManager::Instance.Get()) score->TryToSetNewHighscore();
+    if (auto* score = world().Instance<ScoreManager>()) score->TryToSetNewHighscore();
     currentGameState = state;
     watchingVolley_ = false;
     if (!onStateChanged.Empty()) onStateChanged.Invoke();
@@ -120,14 +111,14 @@ void GameStateManager::Speedup() {
 
 void GameStateManager::DestroyEscapedBalls() {
     float halfX = 7, halfY = 10;
-    if (auto* field = FieldManager::Instance.Get()) {
+    if (auto* field = world().Instance<FieldManager>()) {
         halfX = static_cast<float>(field->xBlockCount);
         halfY = static_cast<float>(field->yBlockCount);
     }
     const float limitX = halfX + ballEscapeMargin, limitY = halfY + ballEscapeMargin;
-    for (const auto& r : Balls()) {
+    for (const auto& r : balls_) {
         Component* c = r.Get();
-        if (!c || c->IsMarkedForDestroy() || c->gameObject().IsMarkedForDestroy() || &c->world() != &world())
+        if (!c || c->IsMarkedForDestroy() || c->gameObject().IsMarkedForDestroy())
             continue;
         const engine::Vec3 p = c->transform().position();
         if (std::abs(p.x) > limitX || std::abs(p.y) > limitY || !std::isfinite(p.x) || !std::isfinite(p.y)) {

@@ -15,8 +15,8 @@
 // without moving the game on (its object was switched off or destroyed mid-volley), the
 // game moves to WaitingForBallsToEscape for the balls already out.
 //
-// Balls register themselves (RegisterBall in Awake); a registered ball counts until its
-// destruction takes effect at the end of the frame.
+// Balls register themselves with their world's manager (RegisterBall in Awake); a
+// registered ball counts until its destruction takes effect at the end of the frame.
 #include "engine/Component.h"
 #include "engine/EventList.h"
 #include "engine/Object.h"
@@ -44,7 +44,6 @@ public:
     };
     using OnStateChanged = engine::EventList<>;
 
-    static inline engine::Ref<GameStateManager> Instance;
 
     // An all-balls-gone check looks again this long (scaled) after it starts, so a ball
     // that is only between frames or leaving through a border is not missed.
@@ -76,12 +75,12 @@ public:
     void WaitAndCheckAllBallsGone();
     void EndGame();
 
-    // Balls that exist: registered and not yet freed, on active objects of this world.
+    // Balls that exist: registered and not yet freed, on active objects.
     int CountBalls() const;
     int PendingBallChecks() const { return pendingChecks_; }
 
-    static void RegisterBall(engine::Component& ball);
-    static void UnregisterBall(engine::Component& ball);
+    void RegisterBall(engine::Component& ball);
+    void UnregisterBall(engine::Component& ball);
 
     void Awake() override;
     void Update() override;
@@ -99,7 +98,7 @@ private:
     bool watchingVolley_ = false;
     engine::Ref<engine::Component> volleyShooter_;
     engine::RoutineHandle volley_;
-    static std::vector<engine::Ref<engine::Component>>& Balls();
+    std::vector<engine::Ref<engine::Component>> balls_;
 };
 
 const char* ToString(GameStateManager::GameState state);

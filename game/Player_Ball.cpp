@@ -43,10 +43,10 @@ Vec2 Player_Ball::GuardVelocity(Vec2 v, float launch, float minAxisAngleDeg, flo
 
 void Player_Ball::Awake() {
     myBody = GetComponent<engine::Rigidbody2D>();
-    GameStateManager::RegisterBall(*this);
+    if (auto* gsm = world().Instance<GameStateManager>()) gsm->RegisterBall(*this);
 }
 
-void Player_Ball::OnDestroy() { GameStateManager::UnregisterBall(*this); }
+void Player_Ball::OnDestroy() { if (auto* gsm = world().Instance<GameStateManager>()) gsm->UnregisterBall(*this); }
 
 void Player_Ball::FixedUpdate() {
     engine::Rigidbody2D* body = myBody.Get();
@@ -69,7 +69,7 @@ void Player_Ball::OnCollisionEnter2D(const engine::Collision2D& collision) {
     const engine::GameObject* other = collision.gameObject();
     if (!other || !other->CompareTag("FieldManager")) return;
     if (collision.contactCount() == 0) return;
-    if (auto* field = FieldManager::Instance.Get()) field->HitBrick(collision.GetContact(0).point);
+    if (auto* field = world().Instance<FieldManager>()) field->HitBrick(collision.GetContact(0).point);
 }
 
 void Player_Ball::OnTriggerEnter2D(engine::Collider2D& other) {
@@ -80,7 +80,7 @@ void Player_Ball::ReachBorder() {
     if (reachedBorder) return;
     reachedBorder = true;
     engine::Log::Info("Ball reached border");
-    if (auto* gsm = GameStateManager::Instance.Get())
+    if (auto* gsm = world().Instance<GameStateManager>())
         if (gsm->CountBalls() <= 4) gsm->WaitAndCheckAllBallsGone();
     world().Destroy(gameObject());
 }

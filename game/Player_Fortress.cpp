@@ -45,7 +45,7 @@ Vec2 Player_Fortress::AimDirection() const {
 }
 
 void Player_Fortress::Awake() {
-    Instance = engine::Ref<Player_Fortress>(this);
+    world().ClaimScene(*this);
     remainingBallsToShoot = ballCount;
     mainCamera = engine::Camera::Main(world());
     if (auto* line = directionLineRenderer.Get()) line->useWorldSpace = true;
@@ -54,7 +54,7 @@ void Player_Fortress::Awake() {
 }
 
 void Player_Fortress::OnDestroy() {
-    if (Instance.Get() == this) Instance.Reset();
+    world().Release(*this);
 }
 
 void Player_Fortress::UpdateLabel() {
@@ -64,7 +64,7 @@ void Player_Fortress::UpdateLabel() {
 bool Player_Fortress::PointerOverUI() const { return MouseOverUILayerObject::IsPointerOverUIObject(world()); }
 
 void Player_Fortress::Update() {
-    GameStateManager* gsm = GameStateManager::Instance.Get();
+    GameStateManager* gsm = world().Instance<GameStateManager>();
     if (!gsm || gsm->currentGameState != State::ChooseDirection) {
         if (auto* line = directionLineRenderer.Get()) line->SetPositionCount(0);
         return;
@@ -119,7 +119,7 @@ void Player_Fortress::Shoot() {
     if (remainingBallsToShoot <= 0 || isShooting) remainingBallsToShoot = ballCount;
     isShooting = true;
     volley_ = StartRoutine(StartShooting());
-    if (auto* gsm = GameStateManager::Instance.Get()) gsm->VolleyStarted(*this, volley_);
+    if (auto* gsm = world().Instance<GameStateManager>()) gsm->VolleyStarted(*this, volley_);
 }
 
 engine::Routine Player_Fortress::StartShooting() {
@@ -128,7 +128,7 @@ engine::Routine Player_Fortress::StartShooting() {
         if (counter <= 0 || !isShooting) {
             isShooting = false;
             if (auto* model = fortressBallModel.Get()) model->SetActive(false);
-            if (auto* gsm = GameStateManager::Instance.Get()) gsm->SetGameState(State::WaitingForBallsToEscape);
+            if (auto* gsm = world().Instance<GameStateManager>()) gsm->SetGameState(State::WaitingForBallsToEscape);
             co_return;
         }
         ShootABall();

@@ -33,7 +33,6 @@ class UIText;
 
 class Player_Fortress : public engine::Component {
 public:
-    static inline engine::Ref<Player_Fortress> Instance;
     static constexpr std::string_view kBallBonusKey = "BallBonus";
 
     // settings

@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "game/HighscoreText.h"
 #include "game/NewHighscoreText.h"
@@ -25,7 +24,7 @@ std::int32_t ReadHighscore() {
 } // namespace
 
 void ScoreManager::Awake() {
-    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
     highscore = ReadHighscore();
     UpdateHighScoreTexts();

@@ -24,7 +24,6 @@ class ScoreManager : public engine::Component {
 public:
     static constexpr const char* kHighscoreKey = "Highscore";
 
-    static inline engine::Ref<ScoreManager> Instance;
 
     // Announcements, in this order within TryToSetNewHighscore:
     // a new best was stored (the best, the streak it makes) ...

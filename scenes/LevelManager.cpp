@@ -1,7 +1,6 @@
 #include "scenes/LevelManager.h"
 
 #include "engine/Log.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 
 #include <string>
@@ -11,7 +10,7 @@ namespace bulwark {
 using engine::Key;
 using engine::Log;
 
-void LevelManager::Start() { engine::ClaimPersistentInstance(Instance, *this); }
+void LevelManager::Start() { world().ClaimPersistent(*this); }
 
 void LevelManager::LoadLevel(int levelIndex) {
     if (levelIndex < 0 || static_cast<std::size_t>(levelIndex) >= availableGameLevels.size()) {
@@ -24,7 +23,7 @@ void LevelManager::LoadLevel(int levelIndex) {
 
 void LevelManager::Update() {
     // A losing copy lives until the end of its first frame; it must not act meanwhile.
-    if (Instance.Get() != this) return;
+    if (world().Instance<LevelManager>() != this) return;
     if (!input().KeyHeld(Key::Escape)) return;
     if (escapeCanvas.Live()) return;
     if (world().activeSceneName() == "MainMenu") return;

@@ -18,7 +18,6 @@ namespace bulwark {
 
 class LevelManager : public engine::Component {
 public:
-    static inline engine::Ref<LevelManager> Instance;
 
     // Settings.
     std::vector<SceneObject> availableGameLevels;

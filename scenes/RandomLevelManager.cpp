@@ -7,7 +7,7 @@
 namespace bulwark {
 
 void RandomLevelManager::Start() {
-    if (!Instance.Live()) Instance = this;
+    if (const auto* held = world().Instance<RandomLevelManager>(); !held || held->IsMarkedForDestroy()) world().ClaimScene(*this);
 }
 
 SceneObject RandomLevelManager::GetRandomScene() const {

@@ -13,7 +13,6 @@ namespace bulwark {
 
 class RandomLevelManager : public engine::Component {
 public:
-    static inline engine::Ref<RandomLevelManager> Instance;
 
     std::vector<SceneObject> availableScenes;  // setting
 

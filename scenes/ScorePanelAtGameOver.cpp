@@ -1,6 +1,7 @@
 #include "scenes/ScorePanelAtGameOver.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "game/GameStateManager.h"
 #include "scenes/MenuPanelFlyIn.h"
 
@@ -15,7 +16,7 @@ void ScorePanelAtGameOver::OnDisable() { panelDue_.Disconnect(); }
 
 void ScorePanelAtGameOver::Listen() {
     if (panelDue_.Connected()) return;
-    GameStateManager* gsm = GameStateManager::Instance.Get();
+    GameStateManager* gsm = world().Instance<GameStateManager>();
     if (!gsm || &gsm->world() != &world()) return;
     panelDue_ = gsm->scorePanelDue.Connect([](engine::GameObject& panel) {
         if (auto* fly = panel.GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Up);

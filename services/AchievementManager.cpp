@@ -1,7 +1,6 @@
 #include "services/AchievementManager.h"
 
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "engine/services/GameService.h"
 #include "game/FieldManager.h"
@@ -14,7 +13,7 @@
 namespace bulwark {
 
 void AchievementManager::Awake() {
-    if (!engine::ClaimPersistentInstance(instance, *this, false)) return;
+    if (!world().ClaimPersistent(*this, false)) return;
     owner_ = true;
 }
 
@@ -28,7 +27,7 @@ void AchievementManager::OnDestroy() {
 }
 
 void AchievementManager::Follow() {
-    if (GameStateManager* game = GameStateManager::Instance.Get(); game && game_.Get() != game) {
+    if (GameStateManager* game = world().Instance<GameStateManager>(); game && game_.Get() != game) {
         if (GameStateManager* old = game_.Get()) old->onStateChanged.Remove(stateListener_);
         game_ = game;
         stateListener_ = game->onStateChanged.Add([this] { OnStateChanged(); });
@@ -37,11 +36,11 @@ void AchievementManager::Follow() {
             if (engine::PreferenceStore::Shared().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
         });
     }
-    if (FieldManager* field = FieldManager::Instance.Get(); field && field_.Get() != field) {
+    if (FieldManager* field = world().Instance<FieldManager>(); field && field_.Get() != field) {
         field_ = field;
         blockDestroyed_ = field->blockDestroyed.Connect([this](std::int32_t) { Unlock(achievements::kFirstBlock); });
     }
-    if (ScoreManager* scores = ScoreManager::Instance.Get(); scores && scores_.Get() != scores) {
+    if (ScoreManager* scores = world().Instance<ScoreManager>(); scores && scores_.Get() != scores) {
         scores_ = scores;
         score_ = scores->scoreForLeaderboard.Connect([this](std::int32_t score, const std::string&) {
             if (score >= kScore) Unlock(achievements::kThousandPoints);
@@ -54,11 +53,11 @@ void AchievementManager::OnStateChanged() {
     if (!game) return;
     using State = GameStateManager::GameState;
     if (game->currentGameState == State::Shooting) {
-        if (const Player_Fortress* fortress = Player_Fortress::Instance.Get(); fortress && fortress->ballCount >= kVolleySize)
+        if (const Player_Fortress* fortress = world().Instance<Player_Fortress>(); fortress && fortress->ballCount >= kVolleySize)
             Unlock(achievements::kVolleyOfTwenty);
     } else if (game->currentGameState == State::ChooseDirection) {
         // Back to aiming: the wave that came in last did not end the game.
-        if (const FieldManager* field = FieldManager::Instance.Get(); field && field->enemyLives >= kWaveHealth)
+        if (const FieldManager* field = world().Instance<FieldManager>(); field && field->enemyLives >= kWaveHealth)
             Unlock(achievements::kWaveOfFifty);
     }
 }

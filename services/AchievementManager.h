@@ -29,7 +29,6 @@ public:
     static constexpr int kScore = 1000;
     static constexpr int kGames = 10;
 
-    static inline engine::Ref<AchievementManager> instance;
 
     void Awake() override;
     void Update() override;

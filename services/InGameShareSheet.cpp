@@ -13,8 +13,7 @@ void InGameShareSheet::Share(const engine::ShareRequest& request) {
     for (char& c : text)
         if (c == '\n') c = ' ';
     engine::Log::Info("share: " + request.file.string() + " \"" + request.subject + "\" " + text);
-    engine::World* world = engine::World::Current();
-    SharePanel* panel = world ? world->FindObjectOfType<SharePanel>() : nullptr;
+    SharePanel* panel = world_.FindObjectOfType<SharePanel>();
     if (!panel) {
         engine::Log::Warning("share: this scene has no share panel");
         return;

@@ -21,7 +21,7 @@ void LeaderboardsGeneralButton::OnEnable() {
 void LeaderboardsGeneralButton::ShowAllLeaderboards() {
     engine::GameService* service = world().services().gameService.get();
     if (!service || !service->IsSignedIn()) {
-        if (SocialManager* manager = SocialManager::Instance.Get()) manager->SignInNow();
+        if (SocialManager* manager = world().Instance<SocialManager>()) manager->SignInNow();
         return;
     }
     service->ShowLeaderboards(leaderboardID);

@@ -98,8 +98,9 @@ struct LocalGameService::Attempt {
     std::string storedName;
 };
 
-LocalGameService::LocalGameService(std::filesystem::path file, std::shared_ptr<const engine::Clock> clock)
-    : file_(std::move(file)), clock_(std::move(clock)) {}
+LocalGameService::LocalGameService(engine::World& world, std::filesystem::path file,
+                                   std::shared_ptr<const engine::Clock> clock)
+    : world_(world), file_(std::move(file)), clock_(std::move(clock)) {}
 
 LocalGameService::~LocalGameService() {
     if (worker_.joinable()) worker_.join();
@@ -262,8 +263,7 @@ std::vector<std::pair<std::string, std::string>> LocalGameService::Unlocked() co
 
 void LocalGameService::ShowLeaderboards(std::string_view board) {
     if (!db_) return;
-    engine::World* world = engine::World::Current();
-    LeaderboardScreen* screen = world ? world->FindObjectOfType<LeaderboardScreen>() : nullptr;
+    LeaderboardScreen* screen = world_.FindObjectOfType<LeaderboardScreen>();
     if (!screen) {
         Log::Warning("game service: this scene has no leaderboard screen");
         return;
@@ -280,8 +280,7 @@ void LocalGameService::ShowLeaderboards(std::string_view board) {
 
 void LocalGameService::ShowAchievements() {
     if (!db_) return;
-    engine::World* world = engine::World::Current();
-    AchievementsScreen* screen = world ? world->FindObjectOfType<AchievementsScreen>() : nullptr;
+    AchievementsScreen* screen = world_.FindObjectOfType<AchievementsScreen>();
     if (!screen) {
         Log::Warning("game service: this scene has no achievements screen");
         return;

@@ -3,7 +3,7 @@
 // player typed, "Player" until then) and an SQLite database of its own beside the
 // preferences, gameservice.sqlite, holding board scores with their date and board id and
 // the unlocked achievements with their date. Boards and achievements are shown on the
-// in-game LeaderboardScreen and AchievementsScreen of the running scene.
+// in-game LeaderboardScreen and AchievementsScreen of the World it serves (which owns it).
 //
 // Sign-in opens the database on a worker thread and completes on a later frame, from
 // Pump; it fails when the database cannot be opened or is locked by another program
@@ -27,6 +27,7 @@ namespace bulwark {
 
 namespace engine {
 class Clock;
+class World;
 }
 
 class LocalGameService final : public engine::GameService {
@@ -41,7 +42,7 @@ public:
         std::string date;  // local date, YYYY-MM-DD
     };
 
-    LocalGameService(std::filesystem::path file, std::shared_ptr<const engine::Clock> clock);
+    LocalGameService(engine::World& world, std::filesystem::path file, std::shared_ptr<const engine::Clock> clock);
     ~LocalGameService() override;
 
     // Tests: every sign-in fails.
@@ -76,6 +77,7 @@ private:
     std::string Today() const;
     bool StoreName();
 
+    engine::World& world_;
     std::filesystem::path file_;
     std::shared_ptr<const engine::Clock> clock_;
     sqlite3* db_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 #include "services/RateAppPanelManager.h"
 
 namespace bulwark {
@@ -9,7 +10,7 @@ namespace bulwark {
 void RateAppButtonDelayed::OnEnable() {
     if (decided_) return;
     decided_ = true;
-    const RateAppPanelManager* manager = RateAppPanelManager::Instance.Get();
+    const RateAppPanelManager* manager = world().Instance<RateAppPanelManager>();
     const std::int64_t starts =
         manager ? manager->StartsBeforeThisLaunch()
                 : engine::PreferenceStore::Shared().GetInt(RateAppPanelManager::kStartCountKey, 0);

@@ -4,7 +4,6 @@
 #include "engine/Log.h"
 #include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "game/ScoreManager.h"
 #include "scenes/MenuPanelFlyIn.h"
@@ -23,7 +22,7 @@ MenuPanelFlyIn* FindPanel(engine::World& world) {
 } // namespace
 
 void RateAppPanelManager::Awake() {
-    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
     // Counted in one statement, so instances started together each count.
     startsBefore_ = Prefs().AddInt(kStartCountKey, 1) - 1;
@@ -42,7 +41,7 @@ void RateAppPanelManager::Update() {
 }
 
 void RateAppPanelManager::ListenToScores() {
-    ScoreManager* scores = ScoreManager::Instance.Get();
+    ScoreManager* scores = world().Instance<ScoreManager>();
     if (!scores) return;
     rateTime_ = scores->rateTimeMarked.Connect([this](bool goodTime) {
         if (goodTime) SetIsGoodTimeToRateApp();

@@ -31,7 +31,6 @@ public:
     static constexpr const char* kNeverKey = "RateNever";
     static constexpr const char* kStartCountKey = "AppButtonDelayedCounter";
 
-    static inline engine::Ref<RateAppPanelManager> Instance;
 
     // settings
     std::int32_t flyInSide = 4;  // MenuPanelFlyIn::Position::Right

@@ -12,7 +12,7 @@ void ShowAchievements::ShowAchievementsNow() {
         service->ShowAchievements();
         return;
     }
-    if (SocialManager* manager = SocialManager::Instance.Get()) manager->SignInNow();
+    if (SocialManager* manager = world().Instance<SocialManager>()) manager->SignInNow();
 }
 
 } // namespace bulwark

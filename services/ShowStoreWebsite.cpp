@@ -1,11 +1,12 @@
 #include "services/ShowStoreWebsite.h"
 
+#include "engine/World.h"
 #include "services/StoreWebsiteManager.h"
 
 namespace bulwark {
 
 void ShowStoreWebsite::ShowWebsite() {
-    if (auto* m = StoreWebsiteManager::Instance.Get()) m->ShowWebsite();
+    if (auto* m = world().Instance<StoreWebsiteManager>()) m->ShowWebsite();
 }
 
 } // namespace bulwark

@@ -1,6 +1,7 @@
 #include "services/SocialLoginButton.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIImage.h"
 #include "services/SocialManager.h"
@@ -12,7 +13,7 @@ void SocialLoginButton::OnEnable() {
     loggedIn_ = SocialManager::myLoginDelegate.Connect([this] { SetLoggedInState(); });
     waiting_ = SocialManager::myLoginWaitingDelegate.Connect([this] { SetWaitingState(); });
     loggedOut_ = SocialManager::myLogoutDelegate.Connect([this] { SetLoggedOutState(); });
-    if (const SocialManager* manager = SocialManager::Instance.Get()) {
+    if (const SocialManager* manager = world().Instance<SocialManager>()) {
         if (manager->IsSignedIn()) SetLoggedInState();
         else if (manager->IsSigningIn()) SetWaitingState();
         else SetLoggedOutState();
@@ -26,7 +27,7 @@ void SocialLoginButton::OnDisable() {
 }
 
 void SocialLoginButton::SignInOrOutOnSocialManager() {
-    if (SocialManager* manager = SocialManager::Instance.Get()) manager->SignInOrOutNow();
+    if (SocialManager* manager = world().Instance<SocialManager>()) manager->SignInOrOutNow();
 }
 
 void SocialLoginButton::SetColor(engine::Color color) {

@@ -3,7 +3,6 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "engine/services/GameService.h"
 #include "engine/ui/UIText.h"
@@ -29,7 +28,7 @@ void SocialManager::SetInfo(const char* text) {
 }
 
 void SocialManager::Awake() {
-    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
     Log::Info("SocialManager: this manager is now the instance");
     sceneListener_ = world().sceneLoaded.Add([this](const std::string&) { ++play_; });
@@ -53,7 +52,7 @@ void SocialManager::OnDestroy() {
 }
 
 void SocialManager::ListenToScores() {
-    ScoreManager* scores = ScoreManager::Instance.Get();
+    ScoreManager* scores = world().Instance<ScoreManager>();
     if (!scores) return;
     scores_ = scores->scoreForLeaderboard.Connect([this](std::int32_t score, const std::string& board) {
         if (engine::GameService* service = Service(); service && service->IsSignedIn())

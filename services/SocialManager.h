@@ -31,7 +31,6 @@ public:
     static constexpr const char* kFirstSignInKey = "FirstSignIn";
     static constexpr const char* kAuthenticateKey = "AuthenticateUser";
 
-    static inline engine::Ref<SocialManager> Instance;
     // Run after a successful sign-in; when a sign-in starts; after a failed sign-in
     // and after a sign-out.
     static inline engine::Signal<> myLoginDelegate;

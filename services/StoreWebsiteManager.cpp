@@ -2,7 +2,6 @@
 
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "engine/services/UrlOpener.h"
 #include "services/StoreAddress.h"
@@ -10,7 +9,7 @@
 namespace bulwark {
 
 void StoreWebsiteManager::Awake() {
-    if (!engine::ClaimPersistentInstance(Instance, *this)) return;
+    if (!world().ClaimPersistent(*this)) return;
     storeURL = OwnStorePage();
 }
 

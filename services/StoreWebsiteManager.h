@@ -11,7 +11,6 @@ namespace bulwark {
 class StoreWebsiteManager : public engine::Component {
 public:
     static constexpr const char* kAlreadyRatedKey = "AppAlreadyRated";
-    static inline engine::Ref<StoreWebsiteManager> Instance;
 
     std::string storeURL;
 

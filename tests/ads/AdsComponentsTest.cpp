@@ -141,7 +141,7 @@ TEST(AdsComponentsTest, RewardButtonIsLiveWhileAVideoIsReadyAndPrefersBrenvo) {
     b.button->Click();  // swallowed
     w.brenvo->ready.insert("rewardedVideo");
     w.pelmor->loadsSucceed = true;
-    AdsManager::Instance->LoadNewPelmorRewardedVideo();
+    w.t.world.Instance<AdsManager>()->LoadNewPelmorRewardedVideo();
     w.t.Frames(1);
     ASSERT_TRUE(b.button->interactable());
     b.button->Click();

@@ -295,7 +295,7 @@ TEST(AdsManagerTest, ALaterCopyDestroysItselfAndTheFirstKeepsTheSlot) {
     AdsManager& first = w.AddManager();
     w.AddManager();
     w.t.Frames(1);
-    EXPECT_EQ(AdsManager::Instance.Get(), &first);
+    EXPECT_EQ(w.t.world.Instance<AdsManager>(), &first);
     EXPECT_EQ(w.t.world.CountObjectsOfType<AdsManager>(), 1);
 }
 

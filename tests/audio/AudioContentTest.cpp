@@ -66,7 +66,7 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
     const auto& sounds = content::GameSounds::Get();
     ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
     t.Frames(2);
-    MusicManager* manager = MusicManager::Instance.Get();
+    MusicManager* manager = t.world.Instance<MusicManager>();
     ASSERT_NE(manager, nullptr);
     AudioSource& source = *manager->source();
     EXPECT_EQ(source.outputGroup(), "Music");
@@ -82,7 +82,7 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
     EXPECT_LT(manager->Volume(), content::kMusicVolume * 0.6f) << "the menu music fades out";
     EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));
     t.RunFor(1.5f);
-    EXPECT_EQ(MusicManager::Instance.Get(), manager);
+    EXPECT_EQ(t.world.Instance<MusicManager>(), manager);
     EXPECT_EQ(t.world.Find("MenuMusic"), nullptr);
     EXPECT_NE(t.world.Find("GameMusic"), nullptr);
     EXPECT_TRUE(source.isPlaying());
@@ -96,7 +96,7 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
 
     t.world.LoadScene("MainMenu");  // back: the menu's copies of the manager go, its list takes over
     t.RunFor(3.0f);
-    EXPECT_EQ(MusicManager::Instance.Get(), manager);
+    EXPECT_EQ(t.world.Instance<MusicManager>(), manager);
     EXPECT_EQ(t.world.CountObjectsOfType<MusicManager>(), 1);
     EXPECT_EQ(t.world.CountObjectsOfType<MusicPlaylist>(), 1);
     EXPECT_TRUE(Contains(sounds.menuTracks, source.clip().get()));

@@ -47,7 +47,7 @@ TEST_F(MusicTest, TrackRisesOverItsFirstFadeDurationAndFallsOverItsLast) {
             l.volume = c.volume;
         });
         rig.t.RunFor(static_cast<float>(kLength) + 0.1f);
-        ASSERT_EQ(MusicManager::Instance.Get(), &manager);
+        ASSERT_EQ(rig.t.world.Instance<MusicManager>(), &manager);
         // The track started with the first rendered frame, so capture time = track time.
         for (double x : {0.05, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 3.95}) {
             double envelope = 1.0;
@@ -212,7 +212,7 @@ TEST_F(MusicTest, PlaylistTakesOverAtASceneLoadFadingTheOldMusicOutInRealTime) {
         });
         ASSERT_TRUE(w.LoadSceneNow("Menu"));
         rig.t.RunFor(2.0f);
-        MusicManager* manager = MusicManager::Instance.Get();
+        MusicManager* manager = rig.t.world.Instance<MusicManager>();
         ASSERT_NE(manager, nullptr);
         ASSERT_NEAR(LevelAt(rig.Rendered(), 1.9, 2.0), 0.1f, 1e-3);
 
@@ -222,7 +222,7 @@ TEST_F(MusicTest, PlaylistTakesOverAtASceneLoadFadingTheOldMusicOutInRealTime) {
         rig.audio->ClearRendered();
         rig.t.RunFor(2.5f);
 
-        EXPECT_EQ(MusicManager::Instance.Get(), manager) << "the first manager stays";
+        EXPECT_EQ(rig.t.world.Instance<MusicManager>(), manager) << "the first manager stays";
         EXPECT_EQ(w.CountObjectsOfType<MusicManager>(), 1);
         EXPECT_EQ(w.CountObjectsOfType<MusicPlaylist>(), 1) << "the old playlist is gone";
         if (c.listOnManager) {
@@ -273,7 +273,7 @@ TEST_F(MusicTest, TakeoverLeavesNothingOfTheOldScenesListObjectBehind) {
     EXPECT_EQ(w.Find("MenuDecor"), nullptr) << "nothing of the menu survives";
     EXPECT_NE(w.Find("GameMusic"), nullptr);
     EXPECT_EQ(w.CountObjectsOfType<MusicPlaylist>(), 1);
-    EXPECT_NE(MusicManager::Instance.Get(), nullptr) << "the manager's object stays";
+    EXPECT_NE(rig.t.world.Instance<MusicManager>(), nullptr) << "the manager's object stays";
 }
 
 TEST_F(MusicTest, PlaylistThatDoesNotTakeOverSurvivesBesideTheCurrentOne) {
@@ -299,14 +299,14 @@ TEST_F(MusicTest, PlaylistThatDoesNotTakeOverSurvivesBesideTheCurrentOne) {
         w.RegisterScene("Other", [](World&) {});
         ASSERT_TRUE(w.LoadSceneNow("Menu"));
         rig.t.RunFor(0.5f);
-        MusicPlaylist* menuList = MusicManager::Instance->Playlist.Get();
+        MusicPlaylist* menuList = rig.t.world.Instance<MusicManager>()->Playlist.Get();
         w.LoadScene("Game");
         rig.t.RunFor(0.5f);
         w.LoadScene("Other");
         rig.t.RunFor(0.5f);
         EXPECT_NE(w.Find("GameMusic"), nullptr) << "survives beside the current list";
         EXPECT_NE(w.Find("MenuMusic"), nullptr);
-        EXPECT_EQ(MusicManager::Instance->Playlist.Get(), menuList);
+        EXPECT_EQ(rig.t.world.Instance<MusicManager>()->Playlist.Get(), menuList);
         EXPECT_NEAR(bulwark::test::TailLevel(*rig.audio), 0.1f, 1e-3) << "the menu music plays on";
     }
 }
@@ -371,12 +371,12 @@ TEST_F(MusicTest, ManagerStartsSilentKeepsTheFirstCopyAndNamesAnEmptySceneList) 
         auto& m = rig.t.world.CreateObject("MusicManager2").AddComponent<MusicManager>();
         m.Playlist = &emptyList;
     }
-    MusicManager* first = MusicManager::Instance.Get();
+    MusicManager* first = rig.t.world.Instance<MusicManager>();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(rig.log.Contains("There is no music in the list"));
     o.AddComponent<MusicManager>();  // a later copy destroys its own object
     rig.t.Frames(2);
-    EXPECT_EQ(MusicManager::Instance.Get(), first);
+    EXPECT_EQ(rig.t.world.Instance<MusicManager>(), first);
     EXPECT_EQ(rig.t.world.Find("MusicManager"), nullptr);
     EXPECT_EQ(first->Volume(), 0.0f) << "silent until a playlist takes over";
     EXPECT_FALSE(first->source()->playOnAwake());

@@ -24,7 +24,7 @@ TEST_F(MouseOverUILayerObjectTest, OnlyAWidgetOnTheUILayerUnderThePointerCounts)
     for (const auto& c : cases) {
         w.gameObject().SetLayer(c.layer);
         t.world.input().SetPointerPosition(c.pointer);
-        EXPECT_EQ(MouseOverUILayerObject::IsPointerOverUIObject(), c.want) << c.pointer.x << ", layer " << c.layer;
+        EXPECT_EQ(MouseOverUILayerObject::IsPointerOverUIObject(t.world), c.want) << c.pointer.x << ", layer " << c.layer;
     }
 }
 

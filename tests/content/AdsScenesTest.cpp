@@ -54,7 +54,7 @@ struct AdsScenesTest : ::testing::Test {
     void TearDown() override { Prefs().DeleteAll(); }
     engine::GameObject* Find(const char* name) { return t.world.Find(name); }
     void EndTheGame() {
-        GameStateManager::Instance->SetGameState(GameStateManager::GameState::GameOver);
+        t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::GameOver);
         t.RunFor(1);
     }
 };
@@ -111,11 +111,11 @@ TEST_F(AdsScenesTest, AFinishedRewardedVideoGrantsTheBallBonusAndTheNextGameStar
     t.RunFor(15.5f);
     EXPECT_EQ(Find("HouseVideoPanel"), nullptr);
     EXPECT_EQ(Prefs().GetInt(Player_Fortress::kBallBonusKey), 1);
-    EXPECT_EQ(Player_Fortress::Instance->ballCount, 8);
+    EXPECT_EQ(t.world.Instance<Player_Fortress>()->ballCount, 8);
 
     t.world.LoadScene(content::kGameScene);
     t.Frames(2);
-    EXPECT_EQ(Player_Fortress::Instance->ballCount, 8) << "the next game starts with the bonus";
+    EXPECT_EQ(t.world.Instance<Player_Fortress>()->ballCount, 8) << "the next game starts with the bonus";
     t.RunFor(1.5f);
     EXPECT_GT(Find("RewardOfferPanel")->GetComponent<engine::RectTransform>()->anchoredPosition().y, 0)
         << "no offer while the bonus is held";

@@ -132,8 +132,8 @@ TEST(MenuResetTest, ConfirmedResetClearsTheStoreAndTheMenuComesBackWithFreshMana
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.SetInt("Highscore", 812);
     SceneRig rig(content::kMainMenuScene);
-    ASSERT_NE(ScoreManager::Instance.Get(), nullptr);
-    EXPECT_EQ(ScoreManager::Instance->highscore, 812);
+    ASSERT_NE(rig.t.world.Instance<ScoreManager>(), nullptr);
+    EXPECT_EQ(rig.t.world.Instance<ScoreManager>()->highscore, 812);
 
     OpenFromSettings(rig, "ResetDataButton");
     ASSERT_TRUE(rig.t.TapWidget("ResetCancelButton"));  // a second thought first
@@ -150,15 +150,15 @@ TEST(MenuResetTest, ConfirmedResetClearsTheStoreAndTheMenuComesBackWithFreshMana
     rig.t.RunFor(1);
     EXPECT_EQ(rig.t.world.activeSceneName(), content::kMainMenuScene);
     EXPECT_FALSE(prefs.HasKey("Highscore"));
-    ASSERT_NE(ScoreManager::Instance.Get(), nullptr);
-    EXPECT_EQ(ScoreManager::Instance->highscore, 0) << "not the old one kept in memory";
+    ASSERT_NE(rig.t.world.Instance<ScoreManager>(), nullptr);
+    EXPECT_EQ(rig.t.world.Instance<ScoreManager>()->highscore, 0) << "not the old one kept in memory";
     EXPECT_EQ(rig.On<engine::UIText>("HighscoreValue")->text(), "0");
 }
 
 TEST(GameBehavioursTest, BallCountSwellsOnceWhenItGrowsAndBrokenBlocksLeaveTheirPointsFloating) {
     SceneRig rig(content::kGameScene);
     rig.t.world.time().SetTimeScale(1);  // as after the first touch
-    Player_Fortress* fortress = Player_Fortress::Instance.Get();
+    Player_Fortress* fortress = rig.t.world.Instance<Player_Fortress>();
     ASSERT_NE(fortress, nullptr);
     engine::GameObject& label = fortress->ballsTextMesh->gameObject();
     EXPECT_EQ(label.transform().localScale().x, 1);

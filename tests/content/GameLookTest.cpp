@@ -94,8 +94,8 @@ TEST(GameLookTest, ABlockHitFlashesAndADestroyedBlockShakesTheCamera) {
     t.Frames(1);
     t.world.time().SetTimeScale(1);
     t.RunFor(2.0f);  // the first wave is in place
-    FieldManager* field = FieldManager::Instance.Get();
-    ScreenShake* shake = ScreenShake::Instance.Get();
+    FieldManager* field = t.world.Instance<FieldManager>();
+    ScreenShake* shake = t.world.Instance<ScreenShake>();
     ASSERT_NE(field, nullptr);
     ASSERT_NE(shake, nullptr);
 

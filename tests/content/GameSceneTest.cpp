@@ -51,7 +51,7 @@ struct GameSceneTest : ::testing::Test {
 
 TEST_F(GameSceneTest, StartsFrozenInAimingWithTheFieldBorderedAndFramed) {
     t.Frames(1);
-    auto* gsm = GameStateManager::Instance.Get();
+    auto* gsm = t.world.Instance<GameStateManager>();
     ASSERT_NE(gsm, nullptr);
     EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::ChooseDirection);
     EXPECT_EQ(t.world.time().timeScale(), 0.0f) << "frozen until the first touch";
@@ -86,7 +86,7 @@ TEST_F(GameSceneTest, StartsFrozenInAimingWithTheFieldBorderedAndFramed) {
     EXPECT_LT(bottom, -11.5f);
     EXPECT_GT(top, 11.5f);
 
-    auto* fortress = Player_Fortress::Instance.Get();
+    auto* fortress = t.world.Instance<Player_Fortress>();
     ASSERT_NE(fortress, nullptr);
     EXPECT_EQ(fortress->transform().position(), engine::Vec3(0, 0, 0));
     ASSERT_NE(fortress->ballsTextMesh.Get(), nullptr);
@@ -141,7 +141,7 @@ TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
     t.world.input().BeginFrame();
     t.world.input().ReleasePointer();
     t.world.Frame(t.frameTime);
-    auto* gsm = GameStateManager::Instance.Get();
+    auto* gsm = t.world.Instance<GameStateManager>();
     EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::Shooting);
     float slowest = 1e9f;
     for (int i = 0; i < 60 * 60 && gsm->currentGameState != GameStateManager::GameState::SpawnEnemies; ++i) {
@@ -154,8 +154,8 @@ TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
     EXPECT_EQ(gsm->currentGameState, GameStateManager::GameState::SpawnEnemies);
     EXPECT_NEAR(slowest, content::kBallForce, 0.5f);
     EXPECT_EQ(log.Count("Ball reached border"), 5);
-    ASSERT_NE(ScoreManager::Instance.Get(), nullptr);
-    EXPECT_GT(ScoreManager::Instance->score, 0) << "the volley broke blocks";
+    ASSERT_NE(t.world.Instance<ScoreManager>(), nullptr);
+    EXPECT_GT(t.world.Instance<ScoreManager>()->score, 0) << "the volley broke blocks";
 }
 
 // A click (press, then release in the next frame) fires toward its point even though the
@@ -163,8 +163,8 @@ TEST_F(GameSceneTest, BallsBounceWithoutLosingSpeedAndLeaveThroughTheBorder) {
 TEST_F(GameSceneTest, ClickFiresTowardItsPointInTheFirstTurnAndInALaterOne) {
     using State = GameStateManager::GameState;
     t.Frames(2);
-    auto* gsm = GameStateManager::Instance.Get();
-    auto* fortress = Player_Fortress::Instance.Get();
+    auto* gsm = t.world.Instance<GameStateManager>();
+    auto* fortress = t.world.Instance<Player_Fortress>();
     ASSERT_TRUE(gsm && fortress);
     auto angle = [](Vec2 a, Vec2 b) {
         return std::acos(std::clamp(glm::dot(glm::normalize(a), glm::normalize(b)), -1.0f, 1.0f)) * engine::kRadToDeg;

@@ -1,5 +1,4 @@
 #include "engine/Log.h"
-#include "engine/Singleton.h"
 #include "engine/World.h"
 #include "tests/TestWorld.h"
 
@@ -43,9 +42,12 @@ struct Spawner : Component {
 };
 
 struct Persistent : Component {
-    static inline Ref<Persistent> Instance;
-    int copy = 0;
-    void Awake() override { ClaimPersistentInstance(Instance, *this); }
+    void Awake() override { world().ClaimPersistent(*this); }
+};
+
+struct SceneSingleton : Component {
+    void Awake() override { world().ClaimScene(*this); }
+    void OnDestroy() override { world().Release(*this); }
 };
 
 } // namespace
@@ -179,7 +181,7 @@ TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
     t.world.RegisterScene("MainMenu", build);
     t.world.RegisterScene("Game", build);
     ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
-    Persistent* first = Persistent::Instance.Get();
+    Persistent* first = t.world.Instance<Persistent>();
     ASSERT_NE(first, nullptr);
     t.world.time().SetTimeScale(0);
     t.world.LoadScene("Game");
@@ -194,11 +196,52 @@ TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
     t.world.FindObjectsOfType(all);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0], first);
-    EXPECT_EQ(Persistent::Instance.Get(), first);
+    EXPECT_EQ(t.world.Instance<Persistent>(), first);
     int scenery = 0;
     for (auto name : {"scenery"}) scenery += t.world.Find(name) != nullptr;
     EXPECT_EQ(scenery, 1) << "the old scenery went, the new one came";
-    Persistent::Instance.Reset();
+}
+
+// Each World has its own slots: a second World's first copies win there, whatever the
+// first World holds, and neither sees the other's.
+TEST_F(WorldTest, SingletonsBelongToTheirWorld) {
+    TestWorld other;
+    EXPECT_EQ(t.world.Instance<Persistent>(), nullptr) << "none before any claim";
+    auto& a = t.world.CreateObject("a").AddComponent<Persistent>();
+    auto& sceneA = t.world.CreateObject("sa").AddComponent<SceneSingleton>();
+    auto& b = other.world.CreateObject("b").AddComponent<Persistent>();
+    auto& sceneB = other.world.CreateObject("sb").AddComponent<SceneSingleton>();
+    other.world.CreateObject("b2").AddComponent<Persistent>();  // a later copy in B destroys its object
+    t.Frames(1);
+    other.Frames(1);
+    EXPECT_EQ(t.world.Instance<Persistent>(), &a);
+    EXPECT_EQ(other.world.Instance<Persistent>(), &b);
+    EXPECT_EQ(other.world.Find("b2"), nullptr);
+    EXPECT_NE(other.world.Find("b"), nullptr) << "the first copy of B is not the loser of A";
+    EXPECT_EQ(t.world.Instance<SceneSingleton>(), &sceneA);
+    EXPECT_EQ(other.world.Instance<SceneSingleton>(), &sceneB);
+}
+
+// Scene habit: the newest copy takes the slot; a copy that goes empties it only if it
+// still holds it. Persistent habit: a marked first copy no longer blocks a new one.
+TEST_F(WorldTest, SceneSingletonNewestWinsAndPersistentSlotFreesWithItsHolder) {
+    auto& older = t.world.CreateObject("older").AddComponent<SceneSingleton>();
+    auto& newer = t.world.CreateObject("newer").AddComponent<SceneSingleton>();
+    EXPECT_EQ(t.world.Instance<SceneSingleton>(), &newer);
+    t.world.Destroy(older.gameObject());
+    t.Frames(1);
+    EXPECT_EQ(t.world.Instance<SceneSingleton>(), &newer) << "the older copy left the newer one's slot alone";
+    t.world.Destroy(newer.gameObject());
+    t.Frames(1);
+    EXPECT_EQ(t.world.Instance<SceneSingleton>(), nullptr);
+
+    auto& first = t.world.CreateObject("first").AddComponent<Persistent>();
+    t.world.Destroy(static_cast<Component&>(first));
+    auto& second = t.world.CreateObject("second").AddComponent<Persistent>();
+    EXPECT_EQ(t.world.Instance<Persistent>(), &second) << "a copy on its way out does not win";
+    t.Frames(1);
+    EXPECT_EQ(t.world.Instance<Persistent>(), &second);
+    EXPECT_NE(t.world.Find("second"), nullptr);
 }
 
 TEST_F(WorldTest, UnknownSceneLoadsNothingAndNamesIt) {

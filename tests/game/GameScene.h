@@ -27,8 +27,8 @@
 namespace bulwark::test {
 
 struct TestBall : engine::Component {
-    void Awake() override { GameStateManager::RegisterBall(*this); }
-    void OnDestroy() override { GameStateManager::UnregisterBall(*this); }
+    void Awake() override { if (auto* gsm = world().Instance<GameStateManager>()) gsm->RegisterBall(*this); }
+    void OnDestroy() override { if (auto* gsm = world().Instance<GameStateManager>()) gsm->UnregisterBall(*this); }
 };
 
 // physics: a box that the field's merged shape takes in.

@@ -40,7 +40,7 @@ TEST(GameStateManagerTest, EveryChangeChecksTheScoreFirstThenTellsListenersThenS
     engine::ScopedConnection heard = s.score->scoreForLeaderboard.Connect([&](std::int32_t, const std::string&) { ++reports; });
     s.score->IncreaseScore(50);
     std::vector<int> highscoreSeenByListener;
-    s.gsm->onStateChanged.Add([&] { highscoreSeenByListener.push_back(ScoreManager::Instance->highscore); });
+    s.gsm->onStateChanged.Add([&] { highscoreSeenByListener.push_back(s.t.world.Instance<ScoreManager>()->highscore); });
     for (State st : {State::Shooting, State::WaitingForBallsToEscape, State::SpawnEnemies, State::ChooseDirection})
         s.gsm->SetGameState(st);
     EXPECT_EQ(reports, 4) << "one score check per change";

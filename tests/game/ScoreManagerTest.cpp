@@ -128,7 +128,7 @@ TEST(ScoreManagerTest, OneManagerSurvivesSceneLoadsAndEveryLoadStartsAFreshGame)
     t.world.RegisterScene("MainMenu", build);
     t.world.RegisterScene("Game", build);
     t.world.LoadSceneNow("MainMenu");
-    ScoreManager* first = ScoreManager::Instance.Get();
+    ScoreManager* first = t.world.Instance<ScoreManager>();
     ASSERT_NE(first, nullptr);
     auto label = [&](const char* name) { return t.world.Find(name)->GetComponent<engine::UIText>()->text(); };
     EXPECT_EQ(label("Best"), "55");

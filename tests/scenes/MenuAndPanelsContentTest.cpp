@@ -88,7 +88,7 @@ TEST_F(MenuAndPanelsTest, MenuShowsTheStoredBest) {
 
 TEST_F(MenuAndPanelsTest, EscapePanelContinuesAndLeadsBackToTheMenuOrOut) {
     PlayFromMenu();
-    LevelManager* manager = LevelManager::Instance.Get();
+    LevelManager* manager = t.world.Instance<LevelManager>();
     ASSERT_NE(manager, nullptr);
     HoldEscape(30);
     ASSERT_NE(t.world.Find("EscapePanel"), nullptr);
@@ -101,7 +101,7 @@ TEST_F(MenuAndPanelsTest, EscapePanelContinuesAndLeadsBackToTheMenuOrOut) {
     t.Frames(1);
     EXPECT_EQ(t.world.activeSceneName(), "MainMenu");
     EXPECT_EQ(t.world.time().timeScale(), 1.0f);
-    EXPECT_EQ(LevelManager::Instance.Get(), manager) << "the first manager is still the one";
+    EXPECT_EQ(t.world.Instance<LevelManager>(), manager) << "the first manager is still the one";
     HoldEscape(10);
     EXPECT_EQ(t.world.Find("EscapePanel"), nullptr) << "never in the menu";
 
@@ -121,10 +121,10 @@ TEST_F(MenuAndPanelsTest, ScorePanelSlidesInAtGameOverWithTheNewBest) {
     t.Frames(1);
     EXPECT_FLOAT_EQ(rect->anchoredPosition().y, 1920) << "waits one screen above";
 
-    ScoreManager::Instance->IncreaseScore(80);
-    GameStateManager::Instance->SetGameState(GameStateManager::GameState::WaitingForBallsToEscape);
-    GameStateManager::Instance->SetGameState(GameStateManager::GameState::SpawnEnemies);
-    GameStateManager::Instance->SetGameState(GameStateManager::GameState::GameOver);
+    t.world.Instance<ScoreManager>()->IncreaseScore(80);
+    t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::WaitingForBallsToEscape);
+    t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::SpawnEnemies);
+    t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::GameOver);
     t.RunFor(0.3f);
     EXPECT_GT(rect->anchoredPosition().y, 1.0f);
     t.RunFor(0.45f);
@@ -144,7 +144,7 @@ TEST_F(MenuAndPanelsTest, ScorePanelSlidesInAtGameOverWithTheNewBest) {
 
 TEST_F(MenuAndPanelsTest, ScorePanelMenuButtonReturnsToTheMenu) {
     PlayFromMenu();
-    GameStateManager::Instance->SetGameState(GameStateManager::GameState::GameOver);
+    t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::GameOver);
     t.RunFor(1);
     EXPECT_FALSE(t.world.Find("NewHighscoreLabel")->GetComponent<NewHighscoreText>()->IsShown())
         << "no points, no new best";

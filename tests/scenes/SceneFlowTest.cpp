@@ -74,7 +74,7 @@ protected:
 };
 
 TEST_F(SceneFlowTest, ManagerSurvivesLoadsAndTheFirstCopyWins) {
-    LevelManager* first = LevelManager::Instance.Get();
+    LevelManager* first = t.world.Instance<LevelManager>();
     ASSERT_NE(first, nullptr);
     const std::vector<SceneObject> firstLevels = first->availableGameLevels;
     for (const char* scene : {"Game", "MainMenu", "MainMenu", "Other"}) {
@@ -84,7 +84,7 @@ TEST_F(SceneFlowTest, ManagerSurvivesLoadsAndTheFirstCopyWins) {
         t.world.FindObjectsOfType(all, true);
         ASSERT_EQ(all.size(), 1u) << "after loading " << scene;
         EXPECT_EQ(all[0], first);
-        EXPECT_EQ(LevelManager::Instance.Get(), first);
+        EXPECT_EQ(t.world.Instance<LevelManager>(), first);
     }
     EXPECT_EQ(menuBuilds, 3);
     EXPECT_EQ(first->availableGameLevels, firstLevels) << "the later copies' settings are not taken";
@@ -101,12 +101,12 @@ TEST_F(SceneFlowTest, LosingCopyTakesItsWholeObjectWithIt) {
     t.world.LoadScene("MainMenu");
     t.Frames(2);
     EXPECT_EQ(t.world.CountObjectsOfType<Marker>(true), 0);
-    EXPECT_NE(LevelManager::Instance.Get(), nullptr);
+    EXPECT_NE(t.world.Instance<LevelManager>(), nullptr);
 }
 
 TEST_F(SceneFlowTest, LoadLevelByIndexAndRejectsIndicesOutsideTheList) {
     LogCapture log;
-    auto* m = LevelManager::Instance.Get();
+    auto* m = t.world.Instance<LevelManager>();
     for (int bad : {-1, 3, 1000}) {
         m->LoadLevel(bad);
         t.Frames(1);
@@ -137,7 +137,7 @@ TEST_F(SceneFlowTest, EscapeHeldInAGameShowsOnePanelPerHold) {
     EXPECT_EQ(PanelCount(), 1) << "a second hold while the panel is up adds none";
 
     // The panel's own controls destroy it; the next hold brings a new one.
-    GameObject* panel = LevelManager::Instance->escapeCanvasObject();
+    GameObject* panel = t.world.Instance<LevelManager>()->escapeCanvasObject();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->transform().position(), Vec3(0, 0, 0));
     ReleaseEscape();
@@ -157,7 +157,7 @@ TEST_F(SceneFlowTest, EscapePanelGoesWithItsSceneAndTheNextHoldShowsANewOne) {
     t.world.LoadScene("Other");
     t.Frames(1);
     EXPECT_EQ(PanelCount(), 0);
-    EXPECT_EQ(LevelManager::Instance->escapeCanvasObject(), nullptr);
+    EXPECT_EQ(t.world.Instance<LevelManager>()->escapeCanvasObject(), nullptr);
     HoldEscape(2);
     EXPECT_EQ(PanelCount(), 1);
     // Back in the menu, a held key does nothing, and the game's panel went with the game.
@@ -170,7 +170,7 @@ TEST_F(SceneFlowTest, EscapePanelGoesWithItsSceneAndTheNextHoldShowsANewOne) {
 
 TEST_F(SceneFlowTest, MissingEscapeTemplateWarnsOnce) {
     LogCapture log;
-    LevelManager::Instance->escapeCanvasPrefab = {};
+    t.world.Instance<LevelManager>()->escapeCanvasPrefab = {};
     t.world.LoadScene("Game");
     t.Frames(1);
     HoldEscape(20);
@@ -233,7 +233,7 @@ TEST_F(SceneFlowTest, ImmediateTargetsLoadQuitAndRestart) {
     EXPECT_EQ(t.world.activeSceneName(), "Game");
     EXPECT_FALSE(oldScenery);
     EXPECT_NE(t.world.Find("GameScenery"), nullptr);
-    EXPECT_NE(LevelManager::Instance.Get(), nullptr) << "persistent objects outlive a restart";
+    EXPECT_NE(t.world.Instance<LevelManager>(), nullptr) << "persistent objects outlive a restart";
 
     LogCapture log;
     t.world.CreateObject("Bad").AddComponent<LoadLevel>().LoadLevelNow("Nowhere");
@@ -276,15 +276,15 @@ TEST(RandomLevelManagerTest, FirstLiveManagerKeepsTheSlotUntilItsSceneGoes) {
     t.world.RegisterScene("B", [](World& w) { w.CreateObject("empty"); });
     ASSERT_TRUE(t.world.LoadSceneNow("A"));
     t.Frames(1);
-    ASSERT_NE(RandomLevelManager::Instance.Get(), nullptr);
-    EXPECT_EQ(RandomLevelManager::Instance->gameObject().name(), "first");
+    ASSERT_NE(t.world.Instance<RandomLevelManager>(), nullptr);
+    EXPECT_EQ(t.world.Instance<RandomLevelManager>()->gameObject().name(), "first");
     EXPECT_NE(t.world.Find("second"), nullptr) << "the second copy is left alone";
 
     ScriptedDraws draws;
     draws.draws = {2, 0};
     Random::SetSource(&draws);
-    EXPECT_EQ(RandomLevelManager::Instance->GetRandomScene(), SceneObject("C"));
-    RandomLevelManager::Instance->LoadRandomScene();  // draws 0: "A" again
+    EXPECT_EQ(t.world.Instance<RandomLevelManager>()->GetRandomScene(), SceneObject("C"));
+    t.world.Instance<RandomLevelManager>()->LoadRandomScene();  // draws 0: "A" again
     Random::SetSource(nullptr);
     ASSERT_EQ(draws.asked.size(), 2u);
     EXPECT_EQ(draws.asked[0], std::make_pair(0, 3));
@@ -292,7 +292,7 @@ TEST(RandomLevelManagerTest, FirstLiveManagerKeepsTheSlotUntilItsSceneGoes) {
     t.Frames(1);
     t.world.LoadScene("B");
     t.Frames(1);
-    EXPECT_EQ(RandomLevelManager::Instance.Get(), nullptr);
+    EXPECT_EQ(t.world.Instance<RandomLevelManager>(), nullptr);
 }
 
 TEST(RandomLevelManagerTest, EmptyListPicksNothingAndSaysSo) {
@@ -301,8 +301,8 @@ TEST(RandomLevelManagerTest, EmptyListPicksNothingAndSaysSo) {
     ASSERT_TRUE(t.world.LoadSceneNow("A"));
     t.Frames(1);
     LogCapture log;
-    EXPECT_EQ(RandomLevelManager::Instance->GetRandomScene(), SceneObject());
-    RandomLevelManager::Instance->LoadRandomScene();
+    EXPECT_EQ(t.world.Instance<RandomLevelManager>()->GetRandomScene(), SceneObject());
+    t.world.Instance<RandomLevelManager>()->LoadRandomScene();
     t.Frames(1);
     EXPECT_EQ(t.world.activeSceneName(), "A");
     EXPECT_TRUE(log.Contains("availableScenes is empty"));

@@ -39,7 +39,7 @@ protected:
         fs::remove_all(dir_, ec);
     }
     fs::path File() const { return dir_ / "gameservice.sqlite"; }
-    std::unique_ptr<LocalGameService> Make() { return std::make_unique<LocalGameService>(File(), clock_); }
+    std::unique_ptr<LocalGameService> Make() { return std::make_unique<LocalGameService>(world_, File(), clock_); }
     // Pumps until the sign-in answers (the worker needs a moment); the answer.
     static bool SignIn(LocalGameService& s) {
         int answer = -1;
@@ -69,6 +69,7 @@ protected:
     }
 
     fs::path dir_;
+    engine::World world_;  // where the screens would be: none here
     std::shared_ptr<engine::ManualClock> clock_;
 };
 
@@ -129,7 +130,7 @@ TEST_F(LocalService, SignInFailsWhileAnotherProgramHoldsTheDatabase) {
 
 TEST_F(LocalService, SignInFailsWhenTheDatabaseCannotBeOpenedOrFailureIsForced) {
     engine::LogCapture log;
-    LocalGameService missing(dir_ / "no-such-folder" / "gameservice.sqlite", clock_);
+    LocalGameService missing(world_, dir_ / "no-such-folder" / "gameservice.sqlite", clock_);
     EXPECT_FALSE(SignIn(missing));
     auto forced = Make();
     forced->forceSignInFailure = true;
@@ -145,7 +146,7 @@ TEST_F(LocalService, DatabaseSurvivesAKillBetweenWrites) {
     if (child == 0) {
         close(ready[0]);
         engine::LogCapture quiet;
-        LocalGameService s(File(), clock_);
+        LocalGameService s(world_, File(), clock_);
         int answer = -1;
         s.SignIn([&](bool ok) { answer = ok; });
         while (answer < 0) {
@@ -197,7 +198,7 @@ TEST_F(LocalService, ScreensShowTheTopTenAndTheAchievements) {
                                            &t.world.CreateObject("d").AddComponent<engine::UIText>()});
     t.Frames(1);
 
-    auto s = Make();
+    auto s = std::make_unique<LocalGameService>(t.world, File(), clock_);
     ASSERT_TRUE(SignIn(*s));
     s->SetPlayerName("Someone");
     for (std::uint32_t play = 1; play <= 6; ++play) s->ReportScore(play * 100, "main", play);

@@ -177,7 +177,7 @@ TEST_F(Sharing, PanelShowsTheRequestAndPassesItOn) {
     auto opener = std::make_shared<engine::RecordingUrlOpener>();
     t.world.services().desktopShare = desktop;
     t.world.services().urlOpener = opener;
-    t.world.services().shareSheet = std::make_shared<InGameShareSheet>();
+    t.world.services().shareSheet = std::make_shared<InGameShareSheet>(t.world);
     SharePanel& panel = t.world.CreateObject("SharePanel").AddComponent<SharePanel>();
     panel.picture = &t.world.CreateObject("Picture").AddComponent<engine::UIImage>();
     panel.messageText = &t.world.CreateObject("Message").AddComponent<engine::UIText>();

@@ -188,16 +188,16 @@ TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
     auto service = std::make_shared<engine::RecordingGameService>();
     t.world.services().gameService = service;
     auto build = [](World& w) {
-        if (!ScoreManager::Instance) w.CreateObject("Score").AddComponent<ScoreManager>().leaderboardID = "main";
+        if (!w.Instance<ScoreManager>()) w.CreateObject("Score").AddComponent<ScoreManager>().leaderboardID = "main";
         w.CreateObject("SocialManager").AddComponent<SocialManager>();
     };
     t.world.RegisterScene("Game", build);
     t.world.LoadSceneNow("Game");
     t.Frames(1);
-    ScoreManager* scores = ScoreManager::Instance.Get();
+    ScoreManager* scores = t.world.Instance<ScoreManager>();
     scores->scoreForLeaderboard.Emit(10, "main");
     EXPECT_TRUE(service->reports.empty()) << "signed out";
-    SocialManager::Instance->SignInNow();
+    t.world.Instance<SocialManager>()->SignInNow();
     t.Frames(1);
     scores->scoreForLeaderboard.Emit(20, "main");
     scores->scoreForLeaderboard.Emit(30, "main");
