@@ -10,7 +10,6 @@
 #include "engine/Paths.h"
 #include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Random.h"
 #include "engine/RenderBackend.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSystem.h"
@@ -109,9 +108,9 @@ int main(int argc, char** argv) {
         opt.headless = true;
     }
 
-    engine::Random::Seed(opt.seed ? *opt.seed
-                                  : static_cast<std::uint64_t>(
-                                        std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::uint64_t runSeed =
+        opt.seed ? *opt.seed
+                 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
     auto& prefs = engine::PreferenceStore::Shared();
     prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
@@ -143,6 +142,7 @@ int main(int argc, char** argv) {
     engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
     {
         engine::World world;
+        world.random().SetRunSeed(runSeed);
         // --now: the clock starts at the given moment and runs with the frames, so a
         // headless run is the same every time and pacing can still be tried by hand.
         std::shared_ptr<engine::ManualClock> manualClock;
@@ -201,13 +201,21 @@ int main(int argc, char** argv) {
                 scriptedPlayer.reset();
                 return true;
             }
-            if (!scriptedPlayer) scriptedPlayer = std::make_unique<content::AutoPlayer>(1);
+            if (!scriptedPlayer) {
+                content::AutoPlayer::Settings settings;
+                settings.seed = world.random().runSeed();
+                scriptedPlayer = std::make_unique<content::AutoPlayer>(1, settings);
+            }
             scriptedPlayer->Feed(world, world.input());
             return false;
         };
         std::unique_ptr<content::AutoPlayer> autoplayer;
         std::size_t printed = 0;
-        if (opt.autoplay) autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX);
+        if (opt.autoplay) {
+            content::AutoPlayer::Settings settings;
+            settings.seed = runSeed;
+            autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
+        }
 
         if (opt.fps > 0) world.time().SetTargetFrameRate(opt.fps);
         std::unique_ptr<platform::FramePacer> pacer;

@@ -82,7 +82,7 @@ void MusicManager::ChangePlaylist(MusicPlaylist& list) {
     _volume = SaneVolume(list.volume, list.gameObject().name());
     AudioSource* s = _source.Get();
     if (s && !s->isPlaying()) s->SetVolume(_volume);
-    if (list.Shuffle) ShuffleArray::ShuffleArr(list.MusicList);
+    if (list.Shuffle) ShuffleArray::ShuffleArr(world().presentation(), list.MusicList);
     repeat_ = list.Repeat;
     fadeDuration_ = SaneFade(list.FadeDuration);
     _counter = -1;

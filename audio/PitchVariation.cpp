@@ -1,6 +1,6 @@
 #include "audio/PitchVariation.h"
 
-#include "engine/Random.h"
+#include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 
 namespace bulwark {
@@ -14,7 +14,7 @@ void PitchVariation::Start() {
 }
 
 void PitchVariation::SetRandomPitch() {
-    if (engine::AudioSource* source = myAudio.Get()) source->SetPitch(engine::Random::Range(minValue, maxValue));
+    if (engine::AudioSource* source = myAudio.Get()) source->SetPitch(world().presentation().Range(minValue, maxValue));
 }
 
 engine::Routine PitchVariation::KeepSwitchingPitch() {

@@ -2,7 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/Random.h"
+#include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 
 #include <string>
@@ -16,7 +16,7 @@ void SelectRandomAudioClip::SelectClip() {
     if (!source) return WarnOnce("no audio source on the object");
     const int count = static_cast<int>(availableClips.size());
     if (count == 0) return WarnOnce("no clips to choose from");
-    const int index = engine::Random::Range(0, count);
+    const int index = world().presentation().Range(0, count);
     if (index < 0 || index >= count) return;  // a faulty draw plays nothing
     const auto& clip = availableClips[static_cast<std::size_t>(index)];
     if (!clip) return WarnOnce("the drawn clip is missing");

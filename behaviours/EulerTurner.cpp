@@ -2,11 +2,12 @@
 
 #include "behaviours/MotionMath.h"
 #include "behaviours/RandomVector.h"
+#include "engine/World.h"
 
 namespace bulwark {
 
 void EulerTurner::Start() {
-    if (randomizeDirection) direction = RandomVector(minDirection, maxDirection);
+    if (randomizeDirection) direction = RandomVector(world().presentation(), minDirection, maxDirection);
 }
 
 void EulerTurner::Turn(engine::Vec3 eulerDegrees) {

@@ -2,7 +2,7 @@
 
 #include "behaviours/MotionMath.h"
 #include "engine/Time.h"
-#include "engine//Random.h"
+#include "engine/World.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ void MovingPlatform::AddTemporaryOffset(float xOffset, float yOffset, float zOff
 
 void MovingPlatform::Start() {
     initialPosition = currentPosition = transform().position();
-    if (randomizeStartOffset) startOffset = engine::Random::Range(0.0f, 2.0f * distance);
+    if (randomizeStartOffset) startOffset = world().presentation().Range(0.0f, 2.0f * distance);
 }
 
 void MovingPlatform::Update() {

@@ -1,13 +1,13 @@
 #include "behaviours/RandomStartRotationDimension.h"
 
 #include "behaviours/MotionMath.h"
-#include "engine/Random.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
 
 namespace bulwark {
 
 void RandomStartRotationDimension::Start() {
-    transform().SetRotation(motion::TurnAboutZ(engine::Random::Range(minZRotation, maxZRotation)));
+    transform().SetRotation(motion::TurnAboutZ(world().presentation().Range(minZRotation, maxZRotation)));
 }
 
 } // namespace bulwark

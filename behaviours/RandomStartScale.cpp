@@ -2,9 +2,10 @@
 
 #include "behaviours/RandomVector.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
 
 namespace bulwark {
 
-void RandomStartScale::Start() { transform().SetLocalScale(RandomVector(minScale, maxScale)); }
+void RandomStartScale::Start() { transform().SetLocalScale(RandomVector(world().presentation(), minScale, maxScale)); }
 
 } // namespace bulwark

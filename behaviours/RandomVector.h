@@ -5,9 +5,9 @@
 
 namespace bulwark {
 
-inline engine::Vec3 RandomVector(engine::Vec3 min, engine::Vec3 max) {
+inline engine::Vec3 RandomVector(engine::Random& random, engine::Vec3 min, engine::Vec3 max) {
     engine::Vec3 v;
-    for (int i = 0; i < 3; ++i) v[i] = engine::Random::Range(min[i], max[i]);
+    for (int i = 0; i < 3; ++i) v[i] = random.Range(min[i], max[i]);
     return v;
 }
 

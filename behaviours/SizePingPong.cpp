@@ -2,7 +2,7 @@
 
 #include "behaviours/MotionMath.h"
 #include "engine/Time.h"
-#include "engine//Random.h"
+#include "engine/World.h"
 
 namespace bulwark {
 
@@ -10,7 +10,7 @@ void SizePingPong::Start() {
     initialScale = transform().localScale().x;
     smallScale = engine::Vec3(initialScale);
     largeScale = engine::Vec3(largerScale);
-    if (randomizeStartOffset) startOffset = engine::Random::Range(0.0f, 1.0f);
+    if (randomizeStartOffset) startOffset = world().presentation().Range(0.0f, 1.0f);
 }
 
 void SizePingPong::Update() {

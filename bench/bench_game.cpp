@@ -16,7 +16,6 @@
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Random.h"
 #include "engine/World.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
@@ -50,7 +49,7 @@ struct Rig {
 
     Rig(float timeScale, int ballsPerVolley, bool drawn) : scale(timeScale), balls(ballsPerVolley) {
         engine::PreferenceStore::Shared().DeleteAll();
-        engine::Random::Seed(42);
+        world.random().SetRunSeed(42);
         // Made once, outside the timing; the music too, so its worker thread is idle.
         const content::GameSounds& sounds = content::GameSounds::Get();
         for (const auto* list : {&sounds.menuTracks, &sounds.gameTracks})

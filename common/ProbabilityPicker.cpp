@@ -6,7 +6,7 @@
 
 namespace bulwark {
 
-int ProbabilityPicker::GetIDByProbability(std::span<const float> probabilities, float equalizeFactor,
+int ProbabilityPicker::GetIDByProbability(engine::Random& random, std::span<const float> probabilities, float equalizeFactor,
                                           bool favorLowValues) {
     std::vector<ProbabilityPickerData> ranges;
     ranges.reserve(probabilities.size());
@@ -17,15 +17,15 @@ int ProbabilityPicker::GetIDByProbability(std::span<const float> probabilities, 
         ranges.emplace_back(sum, sum + w, static_cast<int>(i));
         sum += w;
     }
-    const float r = engine::Random::Range(0.0f, sum);
+    const float r = random.Range(0.0f, sum);
     for (const auto& d : ranges)
         if (d.probabilityMinRange <= r && r <= d.probabilityMaxRange) return d.myID;
     return 0;  // NaN weights match no range
 }
 
-int ProbabilityPicker::GetIDByProbability(const std::vector<float>& probabilities, float equalizeFactor,
+int ProbabilityPicker::GetIDByProbability(engine::Random& random, const std::vector<float>& probabilities, float equalizeFactor,
                                           bool favorLowValues) {
-    return GetIDByProbability(std::span<const float>(probabilities), equalizeFactor, favorLowValues);
+    return GetIDByProbability(random, std::span<const float>(probabilities), equalizeFactor, favorLowValues);
 }
 
 } // namespace bulwark

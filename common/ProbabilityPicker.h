@@ -9,6 +9,10 @@
 
 namespace bulwark {
 
+namespace engine {
+class Random;
+}
+
 class ProbabilityPicker {
 public:
     struct ProbabilityPickerData {
@@ -20,8 +24,8 @@ public:
             : probabilityMinRange(minRange), probabilityMaxRange(maxRange), myID(id) {}
     };
 
-    static int GetIDByProbability(std::span<const float> probabilities, float equalizeFactor, bool favorLowValues);
-    static int GetIDByProbability(const std::vector<float>& probabilities, float equalizeFactor, bool favorLowValues);
+    static int GetIDByProbability(engine::Random& random, std::span<const float> probabilities, float equalizeFactor, bool favorLowValues);
+    static int GetIDByProbability(engine::Random& random, const std::vector<float>& probabilities, float equalizeFactor, bool favorLowValues);
 };
 
 } // namespace bulwark

@@ -3,7 +3,6 @@
 #include "common/MouseOverUILayerObject.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
-#include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "game/BonusBallBlock.h"
@@ -32,6 +31,8 @@ constexpr int kMaxHoldFrames = 600;  // release even if the cannon never lines u
 constexpr float kAimTolerance = 0.4f * engine::kDegToRad;
 // Frames a new game is left alone first: widgets take their places in their first update.
 constexpr long kSettleFrames = 5;
+// The player's stream within the run's family of seeds, apart from every game's.
+constexpr std::uint64_t kPlayerStream = 0x706C61796572ull;
 
 float AngleBetween(Vec2 a, Vec2 b) {
     const float la = glm::length(a), lb = glm::length(b);
@@ -48,7 +49,8 @@ std::string OneDecimal(double v) {
 
 AutoPlayer::AutoPlayer(int games) : AutoPlayer(games, Settings{}) {}
 
-AutoPlayer::AutoPlayer(int games, Settings settings) : games_(std::max(games, 0)), settings_(settings) {
+AutoPlayer::AutoPlayer(int games, Settings settings)
+    : games_(std::max(games, 0)), settings_(settings), random_(engine::Random::DeriveSeed(settings.seed, kPlayerStream)) {
     done_ = games_ == 0;
 }
 
@@ -159,7 +161,7 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
     }
 }
 
-Vec2 AutoPlayer::ChooseTarget(const engine::World& world) const {
+Vec2 AutoPlayer::ChooseTarget(const engine::World& world) {
     const FieldManager* field = world.Instance<FieldManager>();
     const float zone = field ? static_cast<float>(field->saveZoneSize) : 2.0f;
     Vec2 best{0, 1};
@@ -176,7 +178,7 @@ Vec2 AutoPlayer::ChooseTarget(const engine::World& world) const {
             if (const auto* block = o->GetComponent<EnemyBlock>()) score += 0.5f * static_cast<float>(block->health);
             else if (o->GetComponent<BonusBallBlock>()) score += 1.0f;
             else continue;
-            score += engine::Random::Range(0.0f, 1.5f);
+            score += random_.Range(0.0f, 1.5f);
             if (score < bestScore) {
                 bestScore = score;
                 best = Vec2(p.x, p.y);
@@ -185,10 +187,10 @@ Vec2 AutoPlayer::ChooseTarget(const engine::World& world) const {
         }
     }
     if (!any) {
-        const float a = engine::Random::Range(0.0f, 360.0f) * engine::kDegToRad;
+        const float a = random_.Range(0.0f, 360.0f) * engine::kDegToRad;
         return Vec2(std::cos(a), std::sin(a)) * 8.0f;
     }
-    best += Vec2(engine::Random::Range(-0.35f, 0.35f), engine::Random::Range(-0.35f, 0.35f));
+    best += Vec2(random_.Range(-0.35f, 0.35f), random_.Range(-0.35f, 0.35f));
     if (glm::length(best) < 0.5f) best = Vec2(0, 1);
     return best;
 }

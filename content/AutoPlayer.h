@@ -8,13 +8,17 @@
 // from the fortress toward it, drags onto the target in window pixels (the game turns
 // them into field points through its camera), waits until the cannon points there and
 // releases. After a game over it shows the result for a moment and reloads the scene,
-// until every game is played. Randomness comes only from engine::Random and time only
-// from the frames it is fed, so the same seed and frame time give the same lines.
+// until every game is played. The player's jitter comes from a stream of its own (seeded
+// from Settings::seed), the game's from the world's rules stream, and time only from the
+// frames it is fed, so the same seeds and frame time give the same lines.
 //
 // A game that runs longer than maxFramesPerGame, or a volley longer than
 // maxFramesPerVolley, is cut off and counted as stuck (Stuck()).
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "engine/Random.h"
+
+#include <cstdint>
 
 #include <string>
 #include <vector>
@@ -38,6 +42,7 @@ public:
         // A game that reaches this many volleys is ended by the player (0: play to the end).
         int maxTurnsPerGame = 0;
         int gameOverFrames = 60;  // frames a finished game stays on screen
+        std::uint64_t seed = 1;   // the run's seed; the player's own stream derives from it
     };
 
     explicit AutoPlayer(int games);
@@ -59,10 +64,11 @@ private:
     void BeginGame(GameStateManager* gsm);
     void EndGame(engine::World& world, const char* note);
     void Steer(engine::World& world, engine::Input& input);
-    engine::Vec2 ChooseTarget(const engine::World& world) const;
+    engine::Vec2 ChooseTarget(const engine::World& world);
 
     int games_;
     Settings settings_;
+    engine::Random random_;
     std::vector<std::string> lines_;
     std::vector<int> scores_;
     std::vector<int> turnsPlayed_;

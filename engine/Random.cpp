@@ -3,9 +3,6 @@
 namespace bulwark::engine {
 
 namespace {
-std::uint32_t s[4] = {0x9E3779B9u, 0x243F6A88u, 0xB7E15162u, 0x12345678u};
-Random::Source* g_source = nullptr;
-
 std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
 
 std::uint64_t splitmix(std::uint64_t& x) {
@@ -20,26 +17,38 @@ void Random::Seed(std::uint64_t seed) {
     std::uint64_t x = seed;
     for (int i = 0; i < 4; i += 2) {
         std::uint64_t v = splitmix(x);
-        s[i] = static_cast<std::uint32_t>(v);
-        s[i + 1] = static_cast<std::uint32_t>(v >> 32);
+        s_[i] = static_cast<std::uint32_t>(v);
+        s_[i + 1] = static_cast<std::uint32_t>(v >> 32);
     }
-    if ((s[0] | s[1] | s[2] | s[3]) == 0) s[0] = 1;
+    if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;
+}
+
+void Random::SetState(const State& state) {
+    s_ = state;
+    if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;  // the all-zero state never moves
+}
+
+std::uint64_t Random::DeriveSeed(std::uint64_t base, std::uint64_t index) {
+    std::uint64_t x = base;
+    const std::uint64_t a = splitmix(x);
+    x = a ^ index;
+    return splitmix(x);
 }
 
 std::uint32_t Random::NextU32() {
-    const std::uint32_t result = rotl(s[1] * 5, 7) * 9;
-    const std::uint32_t t = s[1] << 9;
-    s[2] ^= s[0];
-    s[3] ^= s[1];
-    s[1] ^= s[2];
-    s[0] ^= s[3];
-    s[2] ^= t;
-    s[3] = rotl(s[3], 11);
+    const std::uint32_t result = rotl(s_[1] * 5, 7) * 9;
+    const std::uint32_t t = s_[1] << 9;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 11);
     return result;
 }
 
 int Random::Range(int min, int max) {
-    if (g_source) return g_source->Range(min, max);
+    if (source_) return source_->Range(min, max);
     if (max <= min) return min;
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(max) - min);
     // Lemire's multiply-shift: no modulo bias worth noting for spans this small.
@@ -48,7 +57,7 @@ int Random::Range(int min, int max) {
 }
 
 float Random::Range(float min, float max) {
-    if (g_source) return g_source->Range(min, max);
+    if (source_) return source_->Range(min, max);
     // 24 bits over [0, 2^24] inclusive so both ends can be drawn.
     const std::uint32_t r = NextU32() % ((1u << 24) + 1u);
     const float t = static_cast<float>(r) / static_cast<float>(1u << 24);
@@ -56,7 +65,5 @@ float Random::Range(float min, float max) {
 }
 
 float Random::Value() { return Range(0.0f, 1.0f); }
-
-void Random::SetSource(Source* source) { g_source = source; }
 
 } // namespace bulwark::engine

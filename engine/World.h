@@ -20,6 +20,7 @@
 #include "engine/Input.h"
 #include "engine/Math.h"
 #include "engine/Prefab.h"
+#include "engine/RandomStreams.h"
 #include "engine/Routine.h"
 #include "engine/SingletonRegistry.h"
 #include "engine/Time.h"
@@ -52,6 +53,10 @@ public:
     // Device services (clock, address opener, ...): see engine/services/Services.h.
     Services& services() { return services_; }
     const Services& services() const { return services_; }
+    // The rules' and presentation's random streams: see engine/RandomStreams.h.
+    RandomStreams& random() { return random_; }
+    Random& rules() { return random_.rules(); }
+    Random& presentation() { return random_.presentation(); }
 
     // --- objects ---
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -170,6 +175,7 @@ private:
     RoutineScheduler routines_;
     Services services_;
     SingletonRegistry singletons_;
+    RandomStreams random_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     std::vector<Component*> pendingStart_;

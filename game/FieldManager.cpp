@@ -215,7 +215,7 @@ void FieldManager::FillBorderWithObjects() {
 }
 
 void FieldManager::FillBorderWithSomeObjects() {
-    ShuffleArray::ShuffleList(allFields);
+    ShuffleArray::ShuffleList(world().rules(), allFields);
     int placed = 0;
     for (std::size_t i = 0; i < allFields.size() && placed < maxNewObjectsInWave; ++i) {
         FieldPosition& cell = *allFields[i];

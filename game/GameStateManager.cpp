@@ -51,6 +51,8 @@ int GameStateManager::CountBalls() const {
 void GameStateManager::Awake() {
     world().ClaimScene(*this);
     balls_.reserve(64);
+    // A game begins here: its waves come from a rules stream seeded for this game alone.
+    world().random().StartGame();
     if (!(speedChangeTime > 0)) {
         engine::Log::Error("GameStateManager: speedChangeTime must be above 0; using 5");
         speedChangeTime = 5.0f;

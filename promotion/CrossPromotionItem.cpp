@@ -2,7 +2,6 @@
 
 #include "engine/Image.h"
 #include "engine/Log.h"
-#include "engine/Random.h"
 #include "engine/World.h"
 #include "engine/services/Analytics.h"
 #include "engine/services/UrlOpener.h"
@@ -24,7 +23,7 @@ constexpr float kFadeRate = 1.3f;  // a fade takes 1/1.3 s
 } // namespace
 
 void CrossPromotionItem::Start() {
-    nextFadeTimer_ += engine::Random::Range(0.0f, kFirstSwitchSpread);
+    nextFadeTimer_ += world().presentation().Range(0.0f, kFirstSwitchSpread);
     if (engine::Button* button = crossPromotionButton.Get()) {
         engine::Ref<CrossPromotionItem> self(this);
         button->onClick.Add([self] {

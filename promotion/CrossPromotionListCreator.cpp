@@ -74,7 +74,7 @@ void CrossPromotionListCreator::ParseXmlText() {
     for (const CrossPromotionXMLItem& entry : reading.entries)
         if (!entry.appIdentifierForPlayStore.empty() && !XMLItemInList(entry, list)) list.push_back(entry);
     Log::Info("Cross Promotion List parsed");
-    ShuffleArray::ShuffleList(list);
+    ShuffleArray::ShuffleList(world().presentation(), list);
     if (list.empty()) return;
 
     const auto others = static_cast<std::size_t>(

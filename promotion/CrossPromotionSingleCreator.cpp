@@ -76,7 +76,7 @@ void CrossPromotionSingleCreator::LoadAndShowAnotherApp() {
         StartRoutine(ShowNextAppAfter(kShowDelay));
         return;
     }
-    ShuffleArray::ShuffleList(XMLItemsForDownload);
+    ShuffleArray::ShuffleList(world().presentation(), XMLItemsForDownload);
     for (int i = 0; i < static_cast<int>(XMLItemsForDownload.size()) && i < maxLoadAtATime; ++i)
         StartRoutine(GetSingleTexture(XMLItemsForDownload[static_cast<std::size_t>(i)], xmlLoadedBase_));
 }
@@ -93,7 +93,7 @@ void CrossPromotionSingleCreator::ParseXmlText() {
         Log::Error("Cross promotion: " + reading.error);
         return;
     }
-    ShuffleArray::ShuffleList(allXMLItems);
+    ShuffleArray::ShuffleList(world().presentation(), allXMLItems);
     if (allXMLItems.empty()) {
         gameObject().SetActive(false);
         return;

@@ -1,7 +1,6 @@
 #include "scenes/RandomLevelManager.h"
 
 #include "engine/Log.h"
-#include "engine/Random.h"
 #include "engine/World.h"
 
 namespace bulwark {
@@ -16,7 +15,7 @@ SceneObject RandomLevelManager::GetRandomScene() const {
                            "': availableScenes is empty; no scene to pick");
         return {};
     }
-    const int i = engine::Random::Range(0, static_cast<int>(availableScenes.size()));
+    const int i = world().rules().Range(0, static_cast<int>(availableScenes.size()));
     return availableScenes[static_cast<std::size_t>(i)];
 }
 

@@ -12,7 +12,6 @@ namespace bulwark::engine {
 
 namespace {
 constexpr float kTwoPi = 6.28318531f;
-std::uint32_t g_seed = 0x9E3779B9u;
 } // namespace
 
 float ParticleBurst::NextUnit() {
@@ -28,8 +27,7 @@ void ParticleBurst::Awake() {
 }
 
 void ParticleBurst::Play() {
-    g_seed = g_seed * 1664525u + 1013904223u;
-    rng_ = g_seed | 1u;
+    rng_ = world().presentation().NextU32() | 1u;
     played_ = true;
     const int n = std::clamp(count, 0, 10000);
     particles_.clear();

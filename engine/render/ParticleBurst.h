@@ -5,8 +5,8 @@
 // own. With playOnAwake a cloned template bursts as soon as it is created; with
 // destroyWhenDone the object is destroyed once the last particle has faded.
 //
-// Directions and speeds come from the burst's own generator, never from the game's
-// shared Random, so effects do not change the game's random sequence.
+// Directions and speeds come from the burst's own generator, seeded with one draw from
+// the world's presentation stream: effects never touch the rules' stream.
 #include "engine/Math.h"
 #include "engine/render/RendererComponent.h"
 

@@ -54,8 +54,8 @@ TEST(PitchVariationTest, PitchStaysWithinItsRangeAndChangesEveryHalfSecondWhenAs
     for (int seed = 1; seed <= 5; ++seed) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " seed " + std::to_string(seed));
-            Random::Seed(static_cast<std::uint64_t>(seed));
             PitchRig p(c.min, c.max, c.keepSwitching);
+            p.rig.t.world.random().SetRunSeed(static_cast<std::uint64_t>(seed));
             const std::vector<float> seen = p.Pitches(2.2f);
             EXPECT_EQ(static_cast<int>(seen.size()), c.pitches);
             for (float pitch : seen) {
@@ -68,8 +68,8 @@ TEST(PitchVariationTest, PitchStaysWithinItsRangeAndChangesEveryHalfSecondWhenAs
 
 TEST(PitchVariationTest, PitchReachesThePlaybackRate) {
     BULWARK_SKIP_WITHOUT_LOOPBACK();
-    Random::Seed(3);
     PitchRig p(0.8f, 1.2f, false);
+    p.rig.t.world.random().SetRunSeed(3);
     p.rig.t.RunFor(1.0f);
     ASSERT_TRUE(p.source->isPlaying());
     EXPECT_NEAR(p.source->time(), p.source->pitch() * 1.0f, 1e-3) << "the clip moves on at its pitch";
@@ -116,8 +116,8 @@ TEST(SelectRandomAudioClipTest, DrawnClipPlaysAndBadListsPlayNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDraws draws(c.draws);
         AudioRig rig(AudioMode::None);
+        ScriptedDraws draws(rig.t.world.presentation(), c.draws);
         auto& o = rig.t.world.CreateObject("Voice");
         auto& source = o.AddComponent<AudioSource>();
         source.SetPlayOnAwake(false);

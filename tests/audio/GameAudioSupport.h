@@ -68,11 +68,13 @@ inline std::vector<int> HeardTracks(std::span<const float> capture, float unit =
     return tracks;
 }
 
-// Scripted integer draws (float draws stay uniform), restored on destruction.
+// Scripted integer draws on one stream (float draws in the middle), restored on destruction.
 class ScriptedDraws : public engine::Random::Source {
 public:
-    explicit ScriptedDraws(std::deque<int> ints) : ints_(std::move(ints)) { engine::Random::SetSource(this); }
-    ~ScriptedDraws() override { engine::Random::SetSource(nullptr); }
+    ScriptedDraws(engine::Random& stream, std::deque<int> ints) : stream_(stream), ints_(std::move(ints)) {
+        stream_.SetSource(this);
+    }
+    ~ScriptedDraws() override { stream_.SetSource(nullptr); }
     int Range(int min, int /*max*/) override {
         if (ints_.empty()) return min;
         const int v = ints_.front();
@@ -82,6 +84,7 @@ public:
     float Range(float min, float max) override { return min + (max - min) * 0.5f; }
 
 private:
+    engine::Random& stream_;
     std::deque<int> ints_;
 };
 

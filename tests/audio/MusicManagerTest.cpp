@@ -96,8 +96,8 @@ TEST_F(MusicTest, RepeatModesDecideWhatFollowsTheLastTrack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDraws draws(c.shuffleDraws);
         AudioRig rig;
+        ScriptedDraws draws(rig.t.world.presentation(), c.shuffleDraws);
         MusicManager& manager = rig.Manager();
         MusicPlaylist& list = rig.Playlist("Music", ThreeTracks(), [&](MusicPlaylist& l) {
             l.Repeat = c.repeat;
@@ -216,7 +216,7 @@ TEST_F(MusicTest, PlaylistTakesOverAtASceneLoadFadingTheOldMusicOutInRealTime) {
         ASSERT_NE(manager, nullptr);
         ASSERT_NEAR(LevelAt(rig.Rendered(), 1.9, 2.0), 0.1f, 1e-3);
 
-        ScriptedDraws draws({1, 1});  // the shuffle swaps the two tracks
+        ScriptedDraws draws(rig.t.world.presentation(), {1, 1});  // the shuffle swaps the two tracks
         w.LoadScene(c.reloadFirst ? "Menu" : "Game");
         rig.t.Frames(1);  // the load happens at the end of this frame
         rig.audio->ClearRendered();

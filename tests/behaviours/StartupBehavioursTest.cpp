@@ -62,9 +62,9 @@ TEST(RandomDisableOnStartTest, KeepsTheObjectWhenTheDrawIsAtMostTheChance) {
         SCOPED_TRACE(c.chanceToStay);
         int kept = 0;
         for (int draw = 0; draw < 100; ++draw) {
-            ScriptedRandom random;
-            random.ints = {draw};
             TestWorld t;
+            ScriptedRandom random(t.world.presentation());
+            random.ints = {draw};
             GameObject& o = t.world.CreateObject("Maybe");
             o.AddComponent<RandomDisableOnStart>().chanceToStay = c.chanceToStay;
             t.Frames(1);
@@ -77,9 +77,9 @@ TEST(RandomDisableOnStartTest, KeepsTheObjectWhenTheDrawIsAtMostTheChance) {
 
 TEST(RandomStartRotationTest, WholeDegreesFromZeroTo359AboutZOnly) {
     {
-        ScriptedRandom random;
-        random.ints = {0, 359};
         TestWorld t;
+        ScriptedRandom random(t.world.presentation());
+        random.ints = {0, 359};
         GameObject& a = t.world.CreateObject("A");
         a.transform().SetRotation(engine::QuatFromEulerZXY({40, 20, 10}));
         a.AddComponent<RandomStartRotation>();
@@ -91,8 +91,8 @@ TEST(RandomStartRotationTest, WholeDegreesFromZeroTo359AboutZOnly) {
         EXPECT_NEAR(a.transform().forward().z, 1, 1e-5f) << "x and y angles become 0";
         EXPECT_NEAR(ZDegrees(b), -1, 1e-3f);
     }
-    engine::Random::Seed(7);
     TestWorld t;
+    t.world.random().SetRunSeed(7);
     std::vector<GameObject*> objects;
     for (int i = 0; i < 500; ++i) {
         objects.push_back(&t.world.CreateObject("R"));
@@ -106,9 +106,9 @@ TEST(RandomStartRotationTest, WholeDegreesFromZeroTo359AboutZOnly) {
 }
 
 TEST(RandomStartValuesTest, DrawEachComponentInItsRange) {
-    ScriptedRandom random;
-    random.floats = {12.5f, 0.5f, 2, 3, 1, -1, 4};
     TestWorld t;
+    ScriptedRandom random(t.world.presentation());
+    random.floats = {12.5f, 0.5f, 2, 3, 1, -1, 4};
     GameObject& turned = t.world.CreateObject("Turned");
     turned.AddComponent<RandomStartRotationDimension>();
     GameObject& scaled = t.world.CreateObject("Scaled");

@@ -1,5 +1,5 @@
 #pragma once
-// Replaces the shared generator with scripted draws while alive. Integer draws return
+// Replaces one stream's draws (a world's rules() or presentation()) with a script while alive. Integer draws return
 // the next scripted value (or min when the script has run out), float draws likewise;
 // every request is recorded so tests can check the ranges asked for.
 #include "engine/Random.h"
@@ -12,8 +12,8 @@ namespace bulwark::test {
 
 class ScriptedRandom : public engine::Random::Source {
 public:
-    ScriptedRandom() { engine::Random::SetSource(this); }
-    ~ScriptedRandom() override { engine::Random::SetSource(nullptr); }
+    explicit ScriptedRandom(engine::Random& stream) : stream_(stream) { stream_.SetSource(this); }
+    ~ScriptedRandom() override { stream_.SetSource(nullptr); }
     ScriptedRandom(const ScriptedRandom&) = delete;
     ScriptedRandom& operator=(const ScriptedRandom&) = delete;
 
@@ -36,6 +36,9 @@ public:
         floats.pop_front();
         return v;
     }
+
+private:
+    engine::Random& stream_;
 };
 
 } // namespace bulwark::test

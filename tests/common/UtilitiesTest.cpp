@@ -31,30 +31,32 @@ TEST(ShuffleArrayTest, ScriptedDrawsSwapForwardAndAskForTheShrinkingRange) {
         {{}, {}, {}},
     };
     for (const auto& c : cases) {
-        ScriptedRandom rnd;
+        engine::Random stream;
+        ScriptedRandom rnd(stream);
         rnd.ints.assign(c.draws.begin(), c.draws.end());
         std::vector<char> list = c.input;
-        EXPECT_EQ(&ShuffleArray::ShuffleList(list), &list);
+        EXPECT_EQ(&ShuffleArray::ShuffleList(stream, list), &list);
         EXPECT_EQ(list, c.want);
         ASSERT_EQ(rnd.intRanges.size(), c.input.size());
         for (std::size_t i = 0; i < rnd.intRanges.size(); ++i)
             EXPECT_EQ(rnd.intRanges[i], std::make_pair(static_cast<int>(i), static_cast<int>(c.input.size())));
     }
     // The array form does the same; a draw outside [i, n) is ignored, not a wild swap.
-    ScriptedRandom rnd;
+    engine::Random stream;
+    ScriptedRandom rnd(stream);
     rnd.ints = {1, 7, 2};
     std::array<int, 3> arr{10, 20, 30};
-    ShuffleArray::ShuffleArr(arr);
+    ShuffleArray::ShuffleArr(stream, arr);
     EXPECT_EQ(arr, (std::array<int, 3>{20, 10, 30}));
 }
 
 TEST(ShuffleArrayTest, EveryOrderOfThreeIsAboutEquallyLikely) {
-    engine::Random::Seed(7);
+    engine::Random stream(7);
     std::map<std::string, int> seen;
     const int runs = 6000;
     for (int i = 0; i < runs; ++i) {
         std::string s = "abc";
-        ShuffleArray::ShuffleArr(s);
+        ShuffleArray::ShuffleArr(stream, s);
         ++seen[s];
     }
     ASSERT_EQ(seen.size(), 6u);
@@ -81,9 +83,10 @@ TEST(ProbabilityPickerTest, WeightsRangesAndBoundaries) {
         {{-0.5f, 0.5f}, 0.5f, false, 0.1f, 0, NAN},  // NaN weight: nothing matches
     };
     for (const auto& c : cases) {
-        ScriptedRandom rnd;
+        engine::Random stream;
+        ScriptedRandom rnd(stream);
         rnd.floats = {c.draw};
-        EXPECT_EQ(ProbabilityPicker::GetIDByProbability(c.probabilities, c.equalize, c.favorLow), c.want)
+        EXPECT_EQ(ProbabilityPicker::GetIDByProbability(stream, c.probabilities, c.equalize, c.favorLow), c.want)
             << "draw " << c.draw;
         ASSERT_EQ(rnd.floatRanges.size(), 1u);
         EXPECT_EQ(rnd.floatRanges[0].first, 0.0f);

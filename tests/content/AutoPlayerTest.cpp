@@ -3,7 +3,6 @@
 #include "content/Scenes.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Random.h"
 #include "engine/physics/PhysicsSystem2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UISystem.h"
@@ -29,10 +28,11 @@ struct AutoplayRun {
 
 AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap) {
     engine::PreferenceStore::Shared().DeleteAll();
-    engine::Random::Seed(seed);
     AutoplayRun run;
+    settings.seed = seed;
     {
         TestWorld t;
+        t.world.random().SetRunSeed(seed);
         t.world.AddSystem<engine::Renderer>();
         t.world.AddSystem<engine::UISystem>();
         engine::PhysicsSystem2D::Of(t.world);

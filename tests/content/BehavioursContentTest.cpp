@@ -89,9 +89,9 @@ TEST(MenuSnowTest, FallsFromTwentiethOfDecemberToSixthOfJanuaryByTheLocalDate) {
 }
 
 TEST(MenuDecorationsTest, DrawNoRandomNumbersInTheMenusFirstFrameSoAutoplayGamesStayTheSame) {
-    test::ScriptedRandom random;
-    random.floats.assign(200, 0.5f);
     TestWorld t;
+    test::ScriptedRandom random(t.world.presentation());
+    random.floats.assign(200, 0.5f);
     content::RegisterScenes(t.world);
     ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
     t.Frames(1);

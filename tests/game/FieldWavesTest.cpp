@@ -1,6 +1,5 @@
 #include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
-#include "engine/Random.h"
 #include "tests/game/GameScene.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +24,6 @@ void PressKeyForOneFrame(GameScene& s, engine::Key key) {
 } // namespace
 
 TEST(FieldWavesTest, SpawnPhaseTimeline) {
-    engine::Random::Seed(1);
     GameScene s;
     s.t.RunFor(1.1f);  // the first blocks have slid in
     s.gsm->SetGameState(State::SpawnEnemies);

@@ -21,6 +21,7 @@
 #include "game/ScoreManager.h"
 #include "tests/TestWorld.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct GameScene {
         int dangerColorCount = 4;
         bool withAudio = false;  // a silent audio system and sources on the manager and the field
         bool withPhysics = false;  // a merged shape on the field, boxes on the blocks
+        std::uint64_t seed = 1;    // the run's, so the game's rules stream
     };
 
     TestWorld t;
@@ -70,6 +72,7 @@ struct GameScene {
     GameScene() : GameScene(Options{}) {}
     explicit GameScene(const Options& options) {
         if (options.withAudio) audio = &t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::None);
+        t.world.random().SetRunSeed(options.seed);
         {
             engine::World::BuildScope scope(t.world);
             auto& g = t.world.CreateObject("GameStateManager");

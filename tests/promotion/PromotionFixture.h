@@ -49,7 +49,7 @@ struct PromotionWorld : TestWorld {
     std::shared_ptr<engine::RecordingHttpClient> http = std::make_shared<engine::RecordingHttpClient>();
     std::shared_ptr<engine::RecordingAnalytics> analytics = std::make_shared<engine::RecordingAnalytics>();
     std::shared_ptr<engine::RecordingUrlOpener> opener = std::make_shared<engine::RecordingUrlOpener>();
-    ScriptedRandom random;  // shuffles keep feed order; items switch after exactly 2 s
+    ScriptedRandom random{world.presentation()};  // shuffles keep feed order; items switch after exactly 2 s
 
     PromotionWorld() {
         world.services().http = http;

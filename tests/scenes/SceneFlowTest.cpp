@@ -282,10 +282,10 @@ TEST(RandomLevelManagerTest, FirstLiveManagerKeepsTheSlotUntilItsSceneGoes) {
 
     ScriptedDraws draws;
     draws.draws = {2, 0};
-    Random::SetSource(&draws);
+    t.world.rules().SetSource(&draws);  // the level decides the game
     EXPECT_EQ(t.world.Instance<RandomLevelManager>()->GetRandomScene(), SceneObject("C"));
     t.world.Instance<RandomLevelManager>()->LoadRandomScene();  // draws 0: "A" again
-    Random::SetSource(nullptr);
+    t.world.rules().SetSource(nullptr);
     ASSERT_EQ(draws.asked.size(), 2u);
     EXPECT_EQ(draws.asked[0], std::make_pair(0, 3));
 

@@ -353,13 +353,13 @@ TEST(ParticleBurstTest, BurstsFadesAndCleansUpAfterItself) {
     EXPECT_FALSE(handle) << "destroyed once every particle has faded";
 }
 
-TEST(ParticleBurstTest, DoesNotDrawFromTheSharedRandomSequence) {
-    Random::Seed(42);
-    const int expected = Random::Range(0, 1000000);
-    Random::Seed(42);
+TEST(ParticleBurstTest, DrawsFromPresentationNeverFromTheRules) {
     TestWorld t;
+    const Random::State rules = t.world.rules().state(), presentation = t.world.presentation().state();
     t.world.CreateObject("burst").AddComponent<ParticleBurst>().Play();
-    EXPECT_EQ(Random::Range(0, 1000000), expected);
+    t.Frames(2);
+    EXPECT_EQ(t.world.rules().state(), rules);
+    EXPECT_NE(t.world.presentation().state(), presentation);
 }
 
 // --- pixels, through the headless backend ---
