@@ -202,13 +202,14 @@ GameObject& AddInvitationPanel(World& world, GameObject& parent) {
     return panel;
 }
 
-GameObject& AddSignInFailedPanel(World& world, GameObject& parent) {
+// The body says what the game service found; until it says anything, the general case.
+GameObject& AddSignInFailedPanel(World& world, GameObject& parent, SocialManager& manager) {
     MenuCustomizeObject* card = nullptr;
     GameObject& panel = AddModal(world, parent, "SignInFailed", {860, 800}, card);
     GameObject& c = card->gameObject();
     AddLabel(world, "SignInFailedTitle", c, "SIGN-IN FAILED", {0, 250}, 80, card, {820, 0});
-    AddLabel(world, "SignInFailedBody", c, "The score book could not be opened.\nIs another copy of the game running?",
-             {0, 90}, 40, nullptr, {800, 140});
+    manager.failedLoginText =
+        &AddLabel(world, "SignInFailedBody", c, "The score book could not be opened.", {0, 90}, 40, nullptr, {800, 140});
     Ref<GameObject> self(panel);
     AddPanelButton(world, c, "SignInRetryButton", "RETRY", {0, -100}, {600, 140},
                    [&world, self] { SignInFromPanel(world, self, nullptr); });
@@ -355,7 +356,7 @@ void NameTheBoard(World& world) {
 // The menu's service panels on `parent`, wired to the manager.
 void AddServicePanels(World& world, GameObject& parent, SocialManager& manager) {
     manager.firstStartCanvas = &AddInvitationPanel(world, parent);
-    manager.failedLoginCanvas = &AddSignInFailedPanel(world, parent);
+    manager.failedLoginCanvas = &AddSignInFailedPanel(world, parent, manager);
     AddLeaderboardPanel(world, parent);
     AddAchievementsPanel(world, parent);
     manager.infoText = &AddLabel(world, "SignInInfo", parent, "", {0, -640}, 30, nullptr, {900, 44});

@@ -1,17 +1,14 @@
 #include "engine/PreferenceStore.h"
 
+#include "engine/DatabaseFile.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace bulwark::engine {
 
@@ -70,106 +67,6 @@ struct StatementReset {
         sqlite3_clear_bindings(stmt);
     }
 };
-
-enum class FileState { Missing, Empty, Ours, NotOurs, Unusable };
-
-// Looks at an existing file without changing it (beyond SQLite's own crash recovery).
-FileState Inspect(const fs::path& file, std::string& why) {
-    std::error_code ec;
-    auto status = fs::status(file, ec);
-    if (ec || status.type() == fs::file_type::not_found) return FileState::Missing;
-    if (status.type() != fs::file_type::regular) {
-        why = "not a regular file";
-        return FileState::Unusable;
-    }
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    struct Closer {
-        sqlite3*& db;
-        ~Closer() { sqlite3_close_v2(db); }
-    } closer{db};
-    if (rc != SQLITE_OK) {
-        why = ErrorText(db);
-        return FileState::Unusable;
-    }
-    sqlite3_busy_timeout(db, kOpenBusyTimeoutMs);
-    // Closing must not fold a write-ahead log into a file that may yet be moved aside.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-
-    auto verdict = [&](int code) {
-        why = ErrorText(db);
-        int primary = code & 0xff;
-        return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? FileState::NotOurs : FileState::Unusable;
-    };
-    auto single = [&](const char* sql, std::string* text, std::int64_t* number) -> int {
-        sqlite3_stmt* stmt = nullptr;
-        int code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        if (code == SQLITE_OK) {
-            code = sqlite3_step(stmt);
-            if (code == SQLITE_ROW) {
-                if (text) {
-                    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-                    *text = p ? p : "";
-                }
-                if (number) *number = sqlite3_column_int64(stmt, 0);
-                code = SQLITE_OK;
-            } else if (code == SQLITE_DONE) {
-                code = SQLITE_OK;
-            }
-        }
-        sqlite3_finalize(stmt);
-        return code;
-    };
-
-    std::string check;
-    if (int code = single("PRAGMA quick_check(1)", &check, nullptr); code != SQLITE_OK) return verdict(code);
-    if (check != "ok") {
-        why = "integrity check failed: " + check;
-        return FileState::NotOurs;
-    }
-    std::int64_t appId = 0, objects = 0;
-    if (int code = single("PRAGMA application_id", nullptr, &appId); code != SQLITE_OK) return verdict(code);
-    if (int code = single("SELECT count(*) FROM sqlite_schema", nullptr, &objects); code != SQLITE_OK)
-        return verdict(code);
-    if (appId == kApplicationId) {
-        if (single("SELECT key, type, value FROM prefs LIMIT 0", nullptr, nullptr) == SQLITE_OK)
-            return FileState::Ours;
-        why = "marked as a preference store but its table is missing";
-        return FileState::NotOurs;
-    }
-    if (appId == 0 && objects == 0) return FileState::Empty;
-    why = appId == 0 ? "a database of another program" : "a database with another application id";
-    return FileState::NotOurs;
-}
-
-// Renames file (and any journal beside it) aside; the bytes are kept for inspection.
-bool MoveAside(const fs::path& file, fs::path& movedTo) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-    std::string base = file.string() + ".corrupt-" + stamp;
-    std::error_code ec;
-    movedTo = base;
-    for (int n = 2; fs::exists(movedTo, ec) || fs::exists(movedTo.string() + "-wal", ec); ++n)
-        movedTo = base + "-" + std::to_string(n);
-    fs::rename(file, movedTo, ec);
-    if (ec) {
-        Log::Error("preference store: cannot move " + file.string() + " aside to " + movedTo.string() + ": " +
-                   ec.message());
-        return false;
-    }
-    // A stale journal must not be replayed into the fresh store.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        fs::path companion = file.string() + suffix;
-        if (fs::exists(companion, ec)) {
-            fs::rename(companion, movedTo.string() + suffix, ec);
-            if (ec) Log::Error("preference store: cannot move " + companion.string() + " aside: " + ec.message());
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -267,15 +164,20 @@ bool PreferenceStore::Open(const fs::path& file) {
 bool PreferenceStore::OpenFile(const fs::path& file) {
     if (file.has_parent_path() && !Paths::EnsureDir(file.parent_path())) return false;
 
+    using State = DatabaseFile::State;
     std::string why;
-    FileState state = Inspect(file, why);
-    if (state == FileState::Unusable) {
+    const State state =
+        DatabaseFile::Inspect(file, kApplicationId, "SELECT key, type, value FROM prefs LIMIT 0", kOpenBusyTimeoutMs, why);
+    if (state == State::Unusable) {
         Log::Error("preference store: cannot use " + file.string() + ": " + why);
         return false;
     }
-    if (state == FileState::NotOurs) {
+    if (state == State::NotOurs) {
         fs::path movedTo;
-        if (!MoveAside(file, movedTo)) return false;
+        std::string trouble;
+        const bool moved = DatabaseFile::MoveAside(file, movedTo, trouble);
+        if (!trouble.empty()) Log::Error("preference store: " + trouble);
+        if (!moved) return false;
         Log::Error("preference store: " + file.string() + " is not a usable preference store (" + why +
                    "); moved it to " + movedTo.string() + " and started a fresh store");
     }
@@ -288,25 +190,10 @@ bool PreferenceStore::OpenFile(const fs::path& file) {
     }
     sqlite3_busy_timeout(db->db, kOpenBusyTimeoutMs);
     // WAL keeps each commit to one synced append; FULL syncs it before the write returns.
-    // Switching needs the file to itself: while an instance starting at the same moment
-    // has it open, the switch fails (busy, or it answers with the old mode), so it is
-    // tried again for a while before it counts as unavailable.
-    std::string journal;
-    for (int attempt = 0; attempt < 50 && journal != "wal"; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        sqlite3_stmt* mode = nullptr;
-        int rc = sqlite3_prepare_v2(db->db, "PRAGMA journal_mode = WAL", -1, &mode, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(mode);
-        if (rc == SQLITE_ROW) {
-            auto p = reinterpret_cast<const char*>(sqlite3_column_text(mode, 0));
-            journal = p ? p : "";
-        }
-        sqlite3_finalize(mode);
-    }
-    if (journal != "wal")
+    if (!DatabaseFile::UseWriteAheadLog(db->db))
         Log::Warning("preference store: write-ahead log unavailable for " + file.string() + ", using a rollback journal");
     if (!db->Exec("PRAGMA synchronous = FULL")) return false;
-    if (state != FileState::Ours && !db->Exec(kSchema)) return false;
+    if (state != State::Ours && !db->Exec(kSchema)) return false;
     if (!db->Prepare()) return false;
     sqlite3_busy_timeout(db->db, kFrameBusyTimeoutMs);
     db_ = std::move(db);

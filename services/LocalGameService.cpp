@@ -1,5 +1,6 @@
 #include "services/LocalGameService.h"
 
+#include "engine/DatabaseFile.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/services/Clock.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <random>
 #include <utility>
 
 namespace bulwark {
@@ -21,14 +23,48 @@ using engine::Log;
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 100;
+// Signing in runs on the worker and may wait for instances starting together; a write
+// during play may not wait (the preference store's rule); signing out and closing wait
+// longer for what is held.
+constexpr int kSignInBusyTimeoutMs = 3000;
+constexpr int kFrameBusyTimeoutMs = 2;
+constexpr int kCloseBusyTimeoutMs = 2000;
+constexpr int kPumpsBetweenRetries = 10;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,"
-    " score INTEGER NOT NULL, date TEXT NOT NULL);"
+    " score INTEGER NOT NULL, date TEXT NOT NULL, play TEXT);"
     "CREATE INDEX IF NOT EXISTS scores_by_board ON scores(board, score DESC);"
     "CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);";
+// Score books from before play keys get the column; their old rows keep a null key.
+constexpr const char* kAddPlayKey = "ALTER TABLE scores ADD COLUMN play TEXT;";
+// Also a write on every sign-in, so a file that cannot be written fails there.
+constexpr const char* kPlayKeyIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS scores_by_play ON scores(play, board);"
+    "PRAGMA user_version = 2;";
+// Compiles only against a score book, old or new.
+constexpr const char* kProbe = "SELECT id, board, name, score, date FROM scores LIMIT 0";
+
+constexpr const char* kProblemLocked = "The score book is in use by another program.\nTry again in a moment.";
+constexpr const char* kProblemReadOnly = "The score book cannot be written:\nits file or folder is read-only.";
+constexpr const char* kProblemUnwritable = "The score book cannot be written:\nthe disk refused it.";
+constexpr const char* kProblemOpen = "The score book could not be opened.";
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// What the player is told for a failed sign-in with SQLite's code rc.
+const char* Problem(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return kProblemLocked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return kProblemReadOnly;
+    case SQLITE_FULL:
+    case SQLITE_IOERR: return kProblemUnwritable;
+    default: return kProblemOpen;
+    }
+}
 
 // A prepared statement that finalizes itself.
 class Statement {
@@ -44,6 +80,12 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     explicit operator bool() const { return stmt_ != nullptr; }
+    static bool Compiles(sqlite3* db, const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        const bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
+        sqlite3_finalize(stmt);
+        return ok;
+    }
     Statement& Bind(int i, std::string_view text) {
         if (stmt_) sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
         return *this;
@@ -52,11 +94,13 @@ public:
         if (stmt_) sqlite3_bind_int64(stmt_, i, value);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error (logged).
+    // SQLITE_ROW, SQLITE_DONE or an error (logged unless it is another instance's lock,
+    // which the caller deals with).
     int Step() {
         if (!stmt_) return SQLITE_ERROR;
         const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Log::Error(std::string("game service: ") + sqlite3_errmsg(db_));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE && !IsBusy(rc))
+            Log::Error(std::string("game service: ") + sqlite3_errmsg(db_));
         return rc;
     }
     std::string Text(int col) const {
@@ -70,12 +114,21 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool Exec(sqlite3* db, const char* sql, std::string& error) {
+// SQLite's result code; error says why when it is not SQLITE_OK.
+int Exec(sqlite3* db, const char* sql, std::string& error) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error = message ? message : sqlite3_errmsg(db);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
-    return false;
+    return rc;
+}
+
+std::string NewSession() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint64_t> any;
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(any(device)));
+    return text;
 }
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
@@ -91,21 +144,83 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 
 } // namespace
 
+// One sign-in on the worker: the file checked (and set aside when it is no score book),
+// opened, its schema brought up to date in a write transaction. It logs nothing itself:
+// Pump logs `notes` and the error.
 struct LocalGameService::Attempt {
     std::atomic<bool> done{false};
     sqlite3* db = nullptr;
     std::string error;
+    std::string problem;
+    std::vector<std::string> notes;  // error lines for the log
     std::string storedName;
+
+    void Run(const std::filesystem::path& file);
+    bool Fail(int rc, std::string why) {
+        error = std::move(why);
+        problem = Problem(rc);
+        return false;
+    }
+    bool Open(const std::filesystem::path& file);
 };
+
+void LocalGameService::Attempt::Run(const std::filesystem::path& file) {
+    if (!Open(file)) {
+        sqlite3_close(db);
+        db = nullptr;
+    }
+    done = true;
+}
+
+bool LocalGameService::Attempt::Open(const std::filesystem::path& file) {
+    using State = engine::DatabaseFile::State;
+    std::string why;
+    std::error_code ec;
+    State state = State::NotOurs;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(file, ec))) why = "a folder";
+    else state = engine::DatabaseFile::Inspect(file, 0, kProbe, kSignInBusyTimeoutMs, why);
+    if (state == State::Unusable)
+        return Fail(why.find("locked") != std::string::npos ? SQLITE_BUSY : SQLITE_CANTOPEN, why);
+    if (state == State::NotOurs) {
+        std::filesystem::path movedTo;
+        std::string trouble;
+        const bool moved = engine::DatabaseFile::MoveAside(file, movedTo, trouble);
+        if (!trouble.empty()) notes.push_back("game service: " + trouble);
+        if (!moved) return Fail(SQLITE_CANTOPEN, "it is no score book (" + why + ") and could not be moved aside");
+        notes.push_back("game service: " + file.string() + " is not a usable score book (" + why + "); moved it to " +
+                        movedTo.string() + " and started a fresh one");
+    }
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return Fail(rc, db ? sqlite3_errmsg(db) : "out of memory");
+    // SQLite opens a file it may not write read-only without a word.
+    if (sqlite3_db_readonly(db, "main") == 1) return Fail(SQLITE_READONLY, "the file is read-only");
+    sqlite3_busy_timeout(db, kSignInBusyTimeoutMs);
+    engine::DatabaseFile::UseWriteAheadLog(db);
+    std::string error;
+    if ((rc = Exec(db, "PRAGMA synchronous = FULL; BEGIN IMMEDIATE;", error)) != SQLITE_OK) return Fail(rc, error);
+    rc = Exec(db, kSchema, error);
+    if (rc == SQLITE_OK && !Statement::Compiles(db, "SELECT play FROM scores LIMIT 0")) rc = Exec(db, kAddPlayKey, error);
+    if (rc == SQLITE_OK) rc = Exec(db, kPlayKeyIndex, error);
+    if (rc == SQLITE_OK) rc = Exec(db, "COMMIT", error);
+    if (rc != SQLITE_OK) {
+        std::string ignored;
+        Exec(db, "ROLLBACK", ignored);
+        return Fail(rc, error);
+    }
+    Statement s(db, "SELECT name FROM profile WHERE id = 1");
+    if (s && s.Step() == SQLITE_ROW) storedName = s.Text(0);
+    sqlite3_busy_timeout(db, kFrameBusyTimeoutMs);
+    return true;
+}
 
 LocalGameService::LocalGameService(engine::World& world, std::filesystem::path file,
                                    std::shared_ptr<const engine::Clock> clock)
-    : world_(world), file_(std::move(file)), clock_(std::move(clock)) {}
+    : world_(world), file_(std::move(file)), clock_(std::move(clock)), session_(NewSession()) {}
 
 LocalGameService::~LocalGameService() {
     if (worker_.joinable()) worker_.join();
     if (attempt_ && attempt_->db) sqlite3_close(attempt_->db);
-    sqlite3_close(db_);
+    Close();
 }
 
 std::string LocalGameService::CleanName(std::string_view typed) {
@@ -132,12 +247,9 @@ std::string LocalGameService::CleanName(std::string_view typed) {
 
 void LocalGameService::SetPlayerName(std::string_view typed) {
     name_ = CleanName(typed);
-    if (db_) StoreName();
-}
-
-bool LocalGameService::StoreName() {
-    Statement s(db_, "INSERT INTO profile(id, name) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET name = excluded.name");
-    return s && s.Bind(1, name_).Step() == SQLITE_DONE;
+    if (!db_) return;
+    heldName_ = true;
+    Flush(kFrameBusyTimeoutMs);
 }
 
 std::string LocalGameService::Today() const {
@@ -165,81 +277,117 @@ void LocalGameService::SignIn(std::function<void(bool)> done) {
         attempt_->done = true;
         return;
     }
-    worker_ = std::thread([attempt = attempt_, file = file_] {
-        sqlite3* db = nullptr;
-        std::string error;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                            nullptr) != SQLITE_OK) {
-            error = db ? sqlite3_errmsg(db) : "out of memory";
-        } else {
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
-            // The schema is written in a write transaction: a database that another
-            // program keeps locked fails here, not at the first score.
-            if (Exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;", error) &&
-                Exec(db, kSchema, error) && Exec(db, "COMMIT", error)) {
-                Statement s(db, "SELECT name FROM profile WHERE id = 1");
-                if (s && s.Step() == SQLITE_ROW) attempt->storedName = s.Text(0);
-            } else {
-                std::string ignored;
-                Exec(db, "ROLLBACK", ignored);
-            }
-        }
-        if (!error.empty()) {
-            sqlite3_close(db);
-            db = nullptr;
-        }
-        attempt->db = db;
-        attempt->error = error;
-        attempt->done = true;
-    });
+    worker_ = std::thread([attempt = attempt_, file = file_] { attempt->Run(file); });
 }
 
 void LocalGameService::Pump() {
+    if (HasHeldWrites() && ++pumps_ % kPumpsBetweenRetries == 0) Flush(kFrameBusyTimeoutMs);
     if (!attempt_ || !attempt_->done) return;
     if (worker_.joinable()) worker_.join();
     const std::shared_ptr<Attempt> attempt = std::exchange(attempt_, nullptr);
+    for (const std::string& note : attempt->notes) Log::Error(note);
     const bool ok = attempt->db != nullptr;
     if (ok) {
-        sqlite3_close(db_);
+        Close();
         db_ = std::exchange(attempt->db, nullptr);
-        if (name_ != kDefaultName || attempt->storedName.empty()) StoreName();
+        problem_.clear();
+        if (name_ != kDefaultName || attempt->storedName.empty()) SetPlayerName(name_);
         else name_ = CleanName(attempt->storedName);
         if (debugLogging_) Log::Info("game service: signed in as " + name_ + " (" + file_.string() + ")");
     } else {
+        problem_ = attempt->problem;
         Log::Error("game service: sign-in failed: " + attempt->error + " (" + file_.string() + ")");
     }
     for (auto& cb : std::exchange(waiting_, {}))
         if (cb) cb(ok);
 }
 
-void LocalGameService::SignOut() {
+void LocalGameService::SignOut() { Close(); }
+
+void LocalGameService::Close() {
+    if (db_ && HasHeldWrites() && !Flush(kCloseBusyTimeoutMs) && HasHeldWrites())
+        DropHeld("it stayed locked by another program");
     sqlite3_close(db_);
     db_ = nullptr;
-    playRow_ = 0;
 }
 
 void LocalGameService::ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) {
     if (!db_) return;
-    const std::string today = Today();
-    if (playRow_ != 0 && play == play_ && board == playBoard_) {
-        Statement s(db_, "UPDATE scores SET score = max(score, ?1), date = ?2, name = ?3 WHERE id = ?4");
-        s.Bind(1, score).Bind(2, today).Bind(3, name_).Bind(4, playRow_);
-        if (s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1) return;
-    }
-    Statement s(db_, "INSERT INTO scores(board, name, score, date) VALUES (?1, ?2, ?3, ?4)");
-    s.Bind(1, board).Bind(2, name_).Bind(3, score).Bind(4, today);
-    if (s.Step() != SQLITE_DONE) return;
-    play_ = play;
-    playBoard_ = std::string(board);
-    playRow_ = sqlite3_last_insert_rowid(db_);
+    HeldScore& held = heldScores_[{session_ + "-" + std::to_string(play), std::string(board)}];
+    held.score = held.date.empty() ? score : std::max(held.score, score);
+    held.name = name_;
+    held.date = Today();
+    Flush(kFrameBusyTimeoutMs);
 }
 
 void LocalGameService::UnlockAchievement(std::string_view id) {
     if (!db_) return;
-    Statement s(db_, "INSERT OR IGNORE INTO achievements(id, date) VALUES (?1, ?2)");
-    if (s.Bind(1, id).Bind(2, Today()).Step() != SQLITE_DONE || sqlite3_changes(db_) == 0) return;
-    const AchievementInfo* info = achievements::Find(id);
-    Log::Info("achievement unlocked: " + std::string(info ? info->title : id));
+    heldUnlocks_.try_emplace(std::string(id), Today());
+    Flush(kFrameBusyTimeoutMs);
+}
+
+bool LocalGameService::Flush(int busyMs) {
+    if (!db_ || !HasHeldWrites()) return true;
+    sqlite3_busy_timeout(db_, busyMs);
+    std::string error;
+    int rc = Exec(db_, "BEGIN IMMEDIATE", error);
+    std::vector<std::string> unlocked;
+    if (rc == SQLITE_OK && heldName_) {
+        Statement s(db_, "INSERT INTO profile(id, name) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET name = excluded.name");
+        rc = s.Bind(1, name_).Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    for (auto it = heldScores_.begin(); rc == SQLITE_OK && it != heldScores_.end(); ++it) {
+        Statement s(db_,
+                    "INSERT INTO scores(board, name, score, date, play) VALUES (?1, ?2, ?3, ?4, ?5)"
+                    " ON CONFLICT(play, board) DO UPDATE SET score = max(score, excluded.score),"
+                    " date = excluded.date, name = excluded.name");
+        s.Bind(1, it->first.second).Bind(2, it->second.name).Bind(3, it->second.score).Bind(4, it->second.date);
+        rc = s.Bind(5, it->first.first).Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+    }
+    for (auto it = heldUnlocks_.begin(); rc == SQLITE_OK && it != heldUnlocks_.end(); ++it) {
+        Statement s(db_, "INSERT OR IGNORE INTO achievements(id, date) VALUES (?1, ?2)");
+        rc = s.Bind(1, it->first).Bind(2, it->second).Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+        if (rc == SQLITE_OK && sqlite3_changes(db_) > 0) unlocked.push_back(it->first);
+    }
+    if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT", error);
+    if (rc != SQLITE_OK) error = sqlite3_errmsg(db_);
+    sqlite3_busy_timeout(db_, kFrameBusyTimeoutMs);
+    if (rc != SQLITE_OK) {
+        std::string ignored;
+        Exec(db_, "ROLLBACK", ignored);
+        if (IsBusy(rc)) {
+            if (!reportedLock_)
+                Log::Warning("game service: " + file_.string() +
+                             " is locked by another program; keeping the scores in memory until it is free");
+            reportedLock_ = true;
+            return false;
+        }
+        DropHeld(error);  // not a lock: retrying would fail the same way
+        return false;
+    }
+    if (reportedLock_) Log::Info("game service: the file is free again; the held scores are written");
+    reportedLock_ = false;
+    for (const std::string& id : unlocked) {
+        const AchievementInfo* info = achievements::Find(id);
+        Log::Info("achievement unlocked: " + std::string(info ? info->title : id));
+    }
+    heldName_ = false;
+    heldScores_.clear();
+    heldUnlocks_.clear();
+    return true;
+}
+
+void LocalGameService::DropHeld(const std::string& why) {
+    for (const auto& [key, held] : heldScores_)
+        Log::Error("game service: the score " + std::to_string(held.score) + " on " + key.second +
+                   " could not be kept in " + file_.string() + ": " + why);
+    for (const auto& [id, date] : heldUnlocks_)
+        Log::Error("game service: the achievement " + id + " could not be kept in " + file_.string() + ": " + why);
+    if (heldName_) Log::Error("game service: the name " + name_ + " could not be kept: " + why);
+    heldName_ = false;
+    heldScores_.clear();
+    heldUnlocks_.clear();
+    reportedLock_ = false;
 }
 
 std::vector<LocalGameService::Entry> LocalGameService::TopScores(std::string_view board, int limit) const {

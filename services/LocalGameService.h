@@ -6,16 +6,27 @@
 // in-game LeaderboardScreen and AchievementsScreen of the World it serves (which owns it).
 //
 // Sign-in opens the database on a worker thread and completes on a later frame, from
-// Pump; it fails when the database cannot be opened or is locked by another program
-// (or when forceSignInFailure is set). Every write commits at once (WAL,
-// synchronous=FULL), so a killed game loses at most the write it was making. Names and
-// board ids reach SQL only as bound parameters. Main thread only, apart from the worker,
-// which touches nothing but its own connection until Pump takes it over.
+// Pump. A file that is not a score book (damaged, cut short, a folder in its place) is
+// moved aside as "<name>.corrupt-<time>" with a log line and a fresh one is made. The
+// sign-in fails, saying why in SignInProblem, when the file cannot be opened or written
+// (read-only) or stays locked by another program (or when forceSignInFailure is set).
+//
+// Several instances may share the file. Each play's entry is one upsert keyed by the
+// play (this service's session and the play number) and the board, so a retried write
+// never makes a second row. A write waits only a moment for another instance's lock;
+// meanwhile the scores, unlocks and name are held (reported once, as a warning) and
+// written together in one transaction by a later Pump, or by SignOut and the destructor,
+// which wait longer. Every write commits at once (WAL, synchronous=FULL), so a killed
+// game loses at most the write it was making; a score that cannot be kept is logged as
+// an error with its value, never dropped silently. Names and board ids reach SQL only as
+// bound parameters. Main thread only, apart from the worker, which touches nothing but
+// its own connection until Pump takes it over.
 #include "engine/services/GameService.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,11 +82,24 @@ public:
     void ShowLeaderboards(std::string_view board) override;
     void ShowAchievements() override;
     void Pump() override;
+    std::string SignInProblem() const override { return problem_; }
+
+    // Writes what is held, waiting up to busyMs for another instance's lock. True when
+    // nothing is held any more.
+    bool Flush(int busyMs);
+    bool HasHeldWrites() const { return heldName_ || !heldScores_.empty() || !heldUnlocks_.empty(); }
 
 private:
     struct Attempt;
+    struct HeldScore {
+        std::string name;
+        std::int64_t score = 0;
+        std::string date;
+    };
     std::string Today() const;
-    bool StoreName();
+    // Logs every held write as lost (with why) and forgets them.
+    void DropHeld(const std::string& why);
+    void Close();
 
     engine::World& world_;
     std::filesystem::path file_;
@@ -87,10 +111,14 @@ private:
     std::shared_ptr<Attempt> attempt_;  // a sign-in under way
     std::thread worker_;
     std::vector<std::function<void(bool)>> waiting_;
-    // The entry the running play writes to.
-    std::uint32_t play_ = 0;
-    std::string playBoard_;
-    std::int64_t playRow_ = 0;
+    std::string problem_;
+    std::string session_;  // makes this service's play keys unique among instances
+    // Writes not yet in the file, by (play key, board) and by achievement id.
+    std::map<std::pair<std::string, std::string>, HeldScore> heldScores_;
+    std::map<std::string, std::string> heldUnlocks_;
+    bool heldName_ = false;
+    bool reportedLock_ = false;
+    int pumps_ = 0;
 };
 
 } // namespace bulwark

@@ -82,8 +82,10 @@ void SocialManager::SignInNow() {
             return;
         }
         myLogoutDelegate.Emit();
-        if (manager)
-            if (engine::GameObject* canvas = manager->failedLoginCanvas.Get()) canvas->SetActive(true);
+        if (!manager) return;
+        if (engine::GameService* service = manager->Service(); service && !service->SignInProblem().empty())
+            if (engine::UIText* why = manager->failedLoginText.Get()) why->SetText(service->SignInProblem());
+        if (engine::GameObject* canvas = manager->failedLoginCanvas.Get()) canvas->SetActive(true);
     };
     if (service) {
         service->SignIn(std::move(done));

@@ -45,6 +45,7 @@ public:
     engine::Ref<engine::UIText> infoText;
     engine::Ref<engine::GameObject> firstStartCanvas;
     engine::Ref<engine::GameObject> failedLoginCanvas;
+    engine::Ref<engine::UIText> failedLoginText;  // says why, when the service knows
 
     void SignInNow();
     void SignOutNow();

@@ -36,6 +36,9 @@ public:
     virtual void ShowAchievements() = 0;
     // Delivers finished sign-ins. Called once per frame.
     virtual void Pump() = 0;
+    // After a failed sign-in: what to tell the player, in a sentence or two; empty when
+    // the service has nothing better than its general failure text.
+    virtual std::string SignInProblem() const { return {}; }
 };
 
 // Keeps everything in memory and records what it was asked; a sign-in completes at the
@@ -49,6 +52,7 @@ public:
     };
 
     bool signInSucceeds = true;
+    std::string signInProblem;  // SignInProblem after a failure
     bool signedIn = false;
     bool active = false;
     int signInRequests = 0;
@@ -66,6 +70,7 @@ public:
     void ShowLeaderboards(std::string_view board) override;
     void ShowAchievements() override;
     void Pump() override;
+    std::string SignInProblem() const override { return signedIn ? std::string() : signInProblem; }
 
 private:
     std::vector<std::function<void(bool)>> pending_;

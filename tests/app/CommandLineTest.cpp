@@ -381,3 +381,45 @@ TEST(CommandLine, SignedInAutoplayLeavesOneScorePerGameOnTheBoard) {
     EXPECT_EQ(stored, printed);
     std::filesystem::remove_all(dir);
 }
+
+// Signed-in instances playing side by side on one data folder: one score row per game,
+// every game and every start counted, and not one error line.
+TEST(CommandLine, SignedInInstancesSharingAFolderKeepEveryScoreAndCountEveryGame) {
+    constexpr int kInstances = 4, kGames = 10;
+    const std::string dir = TempDir("shared");
+    std::vector<FILE*> runs;
+    for (int i = 0; i < kInstances; ++i) {
+        const std::string cmd = std::string(BULWARK_EXE) + " --headless --autoplay --games " + std::to_string(kGames) +
+                                " --sign-in --seed " + std::to_string(100 + i) + " --data-dir '" + dir + "' 2>&1";
+        runs.push_back(popen(cmd.c_str(), "r"));
+        ASSERT_NE(runs.back(), nullptr);
+    }
+    for (FILE* p : runs) {
+        std::string output;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) output.append(buf, n);
+        const int raw = pclose(p);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << output;
+        EXPECT_EQ(output.find("error"), std::string::npos) << output;
+    }
+    auto single = [&](const std::string& file, const char* sql) {
+        sqlite3* db = nullptr;
+        long long value = -1;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, sql, -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return value;
+    };
+    EXPECT_EQ(single(dir + "/gameservice.sqlite", "SELECT count(*) FROM scores"), kInstances * kGames);
+    const std::string prefs = dir + "/preferences.sqlite";
+    EXPECT_EQ(single(prefs, "SELECT value FROM prefs WHERE key = 'GamesPlayed'"), kInstances * kGames);
+    EXPECT_EQ(single(prefs, "SELECT value FROM prefs WHERE key = 'AppButtonDelayedCounter'"), kInstances);
+    std::ifstream log(dir + "/state/bulwark.log");
+    std::stringstream text;
+    text << log.rdbuf();
+    EXPECT_EQ(text.str().find(" error: "), std::string::npos) << text.str();
+    std::filesystem::remove_all(dir);
+}

@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
+#include "tests/RunTogether.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -65,35 +66,6 @@ sqlite3* HoldWriteLock(const fs::path& file) {
     EXPECT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     return other;
-}
-
-// Forks n processes that wait at a gate, runs beforeStart, opens the gate and collects
-// each child's exit code (child(i)'s result; -1 for a child killed by a signal).
-std::vector<int> RunTogether(int n, const std::function<int(int)>& child, const std::function<void()>& beforeStart = {}) {
-    int gate[2];
-    if (pipe(gate) != 0) return {};
-    std::vector<pid_t> pids;
-    for (int i = 0; i < n; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(gate[1]);
-            char c;
-            while (read(gate[0], &c, 1) > 0) {
-            }
-            _exit(child(i));
-        }
-        pids.push_back(pid);
-    }
-    close(gate[0]);
-    if (beforeStart) beforeStart();
-    close(gate[1]);
-    std::vector<int> codes;
-    for (pid_t pid : pids) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return codes;
 }
 
 // Each test gets its own folder as the data dir; it is removed afterwards.
@@ -627,7 +599,7 @@ TEST_F(PreferenceStoreTest, AdditionsFromSeveralProcessesAreAllCounted) {
     }
     sqlite3* other = nullptr;
     std::thread release;
-    const std::vector<int> codes = RunTogether(
+    const std::vector<int> codes = test::RunTogether(
         kProcesses,
         [&](int) {
             LogCapture log;
@@ -710,7 +682,7 @@ TEST_F(PreferenceStoreTest, AnIntegerBeyond32BitsReadsAsTheNearest32BitValueWith
 // write-ahead log is unavailable (it is the others opening at the same moment).
 TEST_F(PreferenceStoreTest, InstancesOpeningTogetherAllGetTheWriteAheadLog) {
     constexpr int kInstances = 16;
-    const std::vector<int> codes = RunTogether(kInstances, [&](int i) {
+    const std::vector<int> codes = test::RunTogether(kInstances, [&](int i) {
         LogCapture log;
         PreferenceStore store;
         if (!store.Open(file_)) return 11;

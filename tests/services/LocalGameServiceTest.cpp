@@ -8,6 +8,7 @@
 #include "services/AchievementsScreen.h"
 #include "services/LeaderboardScreen.h"
 #include "services/LocalGameService.h"
+#include "tests/RunTogether.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -68,10 +73,34 @@ protected:
         return n;
     }
 
+    // Entries beside the file that were moved aside.
+    int MovedAside() const {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_))
+            n += e.path().filename().string().rfind("gameservice.sqlite.corrupt-", 0) == 0 &&
+                 e.path().string().find("-wal") == std::string::npos && e.path().string().find("-shm") == std::string::npos;
+        return n;
+    }
+    void Exec(const char* sql) const {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    static bool ErrorLogged(const engine::LogCapture& log) {
+        for (const auto& line : log.Lines())
+            if (line.level == engine::LogLevel::Error) return true;
+        return false;
+    }
+
     fs::path dir_;
     engine::World world_;  // where the screens would be: none here
     std::shared_ptr<engine::ManualClock> clock_;
 };
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 TEST_F(LocalService, KeepsOneEntryPerPlayAndTheNameAsTyped) {
     {
@@ -126,6 +155,167 @@ TEST_F(LocalService, SignInFailsWhileAnotherProgramHoldsTheDatabase) {
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_TRUE(SignIn(*s)) << "a retry once it is free";
+}
+
+// What may stand at the file's place: whatever is no score book is moved aside with a
+// log line and a fresh book keeps the game's score; an empty file and a book from
+// before play keys are taken over with their rows.
+TEST_F(LocalService, AFileThatIsNoScoreBookIsMovedAsideAndTheScoreIsKeptInAFreshOne) {
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool movedAside;
+        std::size_t rowsAfter;  // with the one this play adds
+    } cases[] = {
+        {"garbage", [this] { WriteBytes(File(), std::string(4096, '\x5a')); }, true, 1},
+        {"a text file", [this] { WriteBytes(File(), "player=Ann\nbest=120\n"); }, true, 1},
+        {"half a score book",
+         [this] {
+             {
+                 auto s = Make();
+                 ASSERT_TRUE(SignIn(*s));
+                 for (std::uint32_t play = 1; play <= 300; ++play) s->ReportScore(play, std::string(300, 'b'), play);
+             }
+             fs::resize_file(File(), fs::file_size(File()) / 2);
+         },
+         true, 1},
+        {"a folder", [this] { fs::create_directories(File() / "inside"); }, true, 1},
+        {"an empty file", [this] { WriteBytes(File(), ""); }, false, 1},
+        {"a book from before play keys",
+         [this] {
+             Exec("CREATE TABLE profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
+                    "INSERT INTO profile VALUES(1, 'Old');"
+                    "CREATE TABLE scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,"
+                    " score INTEGER NOT NULL, date TEXT NOT NULL);"
+                    "INSERT INTO scores(board, name, score, date) VALUES('main', 'Old', 5, '2026-01-01'),"
+                    " ('main', 'Old', 5, '2026-01-01');"
+                    "CREATE TABLE achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);");
+         },
+         false, 3},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        c.make();
+        engine::LogCapture log;
+        {
+            auto s = Make();
+            ASSERT_TRUE(SignIn(*s)) << c.what;
+            s->ReportScore(123, "main", 1);
+            s->ReportScore(124, "main", 1);
+        }
+        EXPECT_EQ(MovedAside(), c.movedAside ? 1 : 0) << c.what;
+        EXPECT_EQ(log.Contains("is not a usable score book"), c.movedAside) << c.what;
+        auto s = Make();
+        ASSERT_TRUE(SignIn(*s)) << c.what << ": and the next start signs in too";
+        const auto rows = s->TopScores("main");
+        ASSERT_EQ(rows.size(), c.rowsAfter) << c.what;
+        EXPECT_EQ(rows[0].score, 124) << c.what;
+        EXPECT_EQ(MovedAside(), c.movedAside ? 1 : 0) << c.what << ": the fresh book stays";
+    }
+}
+
+// A file the game may not write: the sign-in fails and says so, instead of signing in
+// and losing the scores. (Run as another user when the test runs as root, who may
+// write anything.)
+TEST_F(LocalService, AFileThatCannotBeWrittenFailsTheSignInAndSaysSo) {
+    { auto s = Make(); ASSERT_TRUE(SignIn(*s)); s->ReportScore(5, "main", 1); }
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(File().c_str(), 0444), 0);
+    const std::vector<int> codes = test::RunTogether(1, [&](int) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+        engine::LogCapture log;
+        auto s = Make();
+        if (SignIn(*s) || s->IsSignedIn()) return 11;
+        if (s->SignInProblem().find("cannot be written") == std::string::npos) return 12;
+        if (!log.Contains("read-only")) return 13;
+        return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>{0}) << "11: signed in; 12: no reason for the player; 13: none in the log";
+    EXPECT_EQ(Count(File()), 1);
+}
+
+// A score that cannot be kept is an error line with its value: here the disk refuses the
+// write in the middle of a game, or another program keeps the file locked until the end.
+TEST_F(LocalService, AScoreThatCannotBeKeptIsLoggedWithItsValue) {
+    const std::vector<int> codes = test::RunTogether(1, [&](int) {
+        engine::LogCapture log;
+        auto s = Make();
+        if (!SignIn(*s)) return 10;
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(fs::file_size(File().string() + "-wal")), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
+        s->ReportScore(4321, "main", 1);
+        if (!log.Contains("the score 4321 on main could not be kept")) return 12;
+        return s->HasHeldWrites() ? 13 : 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>{0}) << "12: not logged; 13: retried for ever";
+
+    auto s = Make();
+    ASSERT_TRUE(SignIn(*s));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine::LogCapture log;
+    s->ReportScore(777, "main", 2);
+    s.reset();
+    EXPECT_TRUE(log.Contains("the score 777 on main could not be kept"));
+    EXPECT_TRUE(log.Contains("stayed locked"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+}
+
+// Another program holds the write lock during play: the reports wait in memory (one
+// warning, no error) and reach the file together once it is free, one row per play.
+TEST_F(LocalService, ScoresMadeWhileTheFileIsLockedAreHeldAndWrittenOnceItIsFree) {
+    auto s = Make();
+    ASSERT_TRUE(SignIn(*s));
+    s->ReportScore(10, "main", 1);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    engine::LogCapture log;
+    s->ReportScore(50, "main", 1);
+    s->ReportScore(40, "main", 1);
+    s->ReportScore(70, "main", 2);
+    s->UnlockAchievement(achievements::kTenGames);
+    for (int i = 0; i < 30; ++i) s->Pump();
+    EXPECT_TRUE(s->HasHeldWrites());
+    EXPECT_EQ(log.Count("is locked by another program"), 1);
+    EXPECT_FALSE(ErrorLogged(log));
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    for (int i = 0; i < 30; ++i) s->Pump();
+    EXPECT_FALSE(s->HasHeldWrites());
+    EXPECT_TRUE(log.Contains("the file is free again"));
+    EXPECT_TRUE(log.Contains("achievement unlocked"));
+    const auto rows = s->TopScores("main");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].score, 70);
+    EXPECT_EQ(rows[1].score, 50);
+    EXPECT_EQ(s->Unlocked().size(), 1u);
+}
+
+// Instances sharing the file, each reporting every play several times: exactly one row
+// per play, and no error on the way.
+TEST_F(LocalService, InstancesSharingTheFileLeaveOneRowPerPlay) {
+    constexpr int kInstances = 8, kPlays = 15;
+    const std::vector<int> codes = test::RunTogether(kInstances, [&](int) {
+        engine::LogCapture log;
+        auto s = Make();
+        if (!SignIn(*s)) return 10;
+        for (std::uint32_t play = 1; play <= kPlays; ++play)
+            for (int report = 0; report < 4; ++report) {
+                s->ReportScore(play * 10 + report, "main", play);
+                s->Pump();
+            }
+        s->SignOut();
+        for (const auto& line : log.Lines())
+            if (line.level == engine::LogLevel::Error) std::fprintf(stderr, "%s\n", line.text.c_str());
+        return ErrorLogged(log) ? 11 : 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>(kInstances, 0)) << "11: an error line";
+    EXPECT_EQ(Count(File()), kInstances * kPlays);
 }
 
 TEST_F(LocalService, SignInFailsWhenTheDatabaseCannotBeOpenedOrFailureIsForced) {

@@ -34,6 +34,7 @@ struct Launch {
     engine::UIText* info = nullptr;
     GameObject* invitation = nullptr;
     GameObject* failure = nullptr;
+    engine::UIText* failureText = nullptr;
     SocialLoginButton* buttons[2] = {};
 
     explicit Launch(bool succeeds = true) {
@@ -49,6 +50,9 @@ struct Launch {
         manager->infoText = info;
         manager->firstStartCanvas = invitation;
         manager->failedLoginCanvas = failure;
+        failureText = &failure->AddComponent<engine::UIText>();
+        failureText->SetText("general");
+        manager->failedLoginText = failureText;
         for (auto*& b : buttons) {
             GameObject& o = t.world.CreateObject("LoginButton");
             o.AddComponent<engine::UIImage>();
@@ -110,11 +114,13 @@ TEST_F(SignIn, SignInWhileSignedInOnlyClearsTheInvitationFlag) {
     EXPECT_EQ(l.info->text(), "before");
 }
 
-TEST_F(SignIn, FailureShowsItsScreenAndKeepsTheWish) {
+TEST_F(SignIn, FailureShowsItsScreenWithTheServicesReasonAndKeepsTheWish) {
     Prefs().SetInt("AuthenticateUser", 1);
     Launch l(false);
+    l.service->signInProblem = "The score book cannot be written.";
     engine::LogCapture log;
     l.t.Frames(2);
+    EXPECT_EQ(l.failureText->text(), "The score book cannot be written.");
     EXPECT_TRUE(log.Contains("logged in: False"));
     EXPECT_EQ(l.info->text(), "Connecting failed");
     EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
