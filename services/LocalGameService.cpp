@@ -356,10 +356,13 @@ bool LocalGameService::Flush(int busyMs) {
         std::string ignored;
         Exec(db_, "ROLLBACK", ignored);
         if (IsBusy(rc)) {
-            if (!reportedLock_)
+            const auto now = std::chrono::steady_clock::now();
+            if (heldSince_ == std::chrono::steady_clock::time_point{}) heldSince_ = now;
+            if (!reportedLock_ && now - heldSince_ >= kReportLockAfter) {
                 Log::Warning("game service: " + file_.string() +
                              " is locked by another program; keeping the scores in memory until it is free");
-            reportedLock_ = true;
+                reportedLock_ = true;
+            }
             return false;
         }
         DropHeld(error);  // not a lock: retrying would fail the same way
@@ -367,6 +370,7 @@ bool LocalGameService::Flush(int busyMs) {
     }
     if (reportedLock_) Log::Info("game service: the file is free again; the held scores are written");
     reportedLock_ = false;
+    heldSince_ = {};
     for (const std::string& id : unlocked) {
         const AchievementInfo* info = achievements::Find(id);
         Log::Info("achievement unlocked: " + std::string(info ? info->title : id));
@@ -388,6 +392,7 @@ void LocalGameService::DropHeld(const std::string& why) {
     heldScores_.clear();
     heldUnlocks_.clear();
     reportedLock_ = false;
+    heldSince_ = {};
 }
 
 std::vector<LocalGameService::Entry> LocalGameService::TopScores(std::string_view board, int limit) const {

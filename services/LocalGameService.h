@@ -14,9 +14,10 @@
 // Several instances may share the file. Each play's entry is one upsert keyed by the
 // play (this service's session and the play number) and the board, so a retried write
 // never makes a second row. A write waits only a moment for another instance's lock;
-// meanwhile the scores, unlocks and name are held (reported once, as a warning) and
-// written together in one transaction by a later Pump, or by SignOut and the destructor,
-// which wait longer. Every write commits at once (WAL, synchronous=FULL), so a killed
+// meanwhile the scores, unlocks and name are held and written together in one
+// transaction by a later Pump, or by SignOut and the destructor, which wait longer.
+// Instances playing together meet each other's locks all the time: a lock is reported
+// (once, as a warning) only when held writes have waited kReportLockAfter. Every write commits at once (WAL, synchronous=FULL), so a killed
 // game loses at most the write it was making; a score that cannot be kept is logged as
 // an error with its value, never dropped silently. Names and board ids reach SQL only as
 // bound parameters. Main thread only, apart from the worker, which touches nothing but
@@ -24,6 +25,7 @@
 #include "engine/services/GameService.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,6 +47,7 @@ class LocalGameService final : public engine::GameService {
 public:
     static constexpr std::size_t kNameLimit = 20;  // code points
     static constexpr const char* kDefaultName = "Player";
+    static constexpr std::chrono::milliseconds kReportLockAfter{1000};
 
     struct Entry {
         std::string board;
@@ -118,6 +121,7 @@ private:
     std::map<std::string, std::string> heldUnlocks_;
     bool heldName_ = false;
     bool reportedLock_ = false;
+    std::chrono::steady_clock::time_point heldSince_;  // the first lock the held writes met
     int pumps_ = 0;
 };
 

@@ -266,7 +266,8 @@ TEST_F(LocalService, AScoreThatCannotBeKeptIsLoggedWithItsValue) {
 }
 
 // Another program holds the write lock during play: the reports wait in memory (one
-// warning, no error) and reach the file together once it is free, one row per play.
+// warning once they have waited a while, no error) and reach the file together once it
+// is free, one row per play.
 TEST_F(LocalService, ScoresMadeWhileTheFileIsLockedAreHeldAndWrittenOnceItIsFree) {
     auto s = Make();
     ASSERT_TRUE(SignIn(*s));
@@ -281,6 +282,9 @@ TEST_F(LocalService, ScoresMadeWhileTheFileIsLockedAreHeldAndWrittenOnceItIsFree
     s->UnlockAchievement(achievements::kTenGames);
     for (int i = 0; i < 30; ++i) s->Pump();
     EXPECT_TRUE(s->HasHeldWrites());
+    EXPECT_FALSE(log.Contains("is locked by another program")) << "a moment's lock is the normal case";
+    std::this_thread::sleep_for(LocalGameService::kReportLockAfter);
+    for (int i = 0; i < 30; ++i) s->Pump();
     EXPECT_EQ(log.Count("is locked by another program"), 1);
     EXPECT_FALSE(ErrorLogged(log));
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
