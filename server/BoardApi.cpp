@@ -1,0 +1,405 @@
+#include "server/BoardApi.h"
+
+#include "server/BoardPage.h"
+#include "server/Token.h"
+#include "server/Validation.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace bulwark::board {
+
+using nlohmann::json;
+
+struct BoardApi::Route {
+    std::string label = "other";
+};
+
+namespace {
+
+struct Failure {
+    int status;
+    std::string message;
+};
+
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+ApiResponse Json(int status, const json& body) {
+    ApiResponse r;
+    r.status = status;
+    r.body = Dump(body);
+    return r;
+}
+
+ApiResponse Error(int status, const std::string& message) { return Json(status, json{{"error", message}}); }
+
+std::vector<std::string> Split(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= path.size()) {
+        const std::size_t j = std::min(path.find('/', i), path.size());
+        if (j > i) parts.emplace_back(path.substr(i, j - i));
+        i = j + 1;
+    }
+    return parts;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string PercentDecode(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '+') out += ' ';
+        else if (s[i] == '%' && i + 2 < s.size() && HexValue(s[i + 1]) >= 0 && HexValue(s[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
+            i += 2;
+        } else out += s[i];
+    }
+    return out;
+}
+
+std::map<std::string, std::string> ParseQuery(std::string_view query) {
+    std::map<std::string, std::string> out;
+    for (const auto& pair : [&] {
+             std::vector<std::string_view> v;
+             std::size_t i = 0;
+             while (i <= query.size()) {
+                 const std::size_t j = std::min(query.find('&', i), query.size());
+                 if (j > i) v.push_back(query.substr(i, j - i));
+                 i = j + 1;
+             }
+             return v;
+         }()) {
+        const std::size_t eq = pair.find('=');
+        out[PercentDecode(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : PercentDecode(pair.substr(eq + 1));
+    }
+    return out;
+}
+
+std::string Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buffer[16];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &tm);
+    return buffer;
+}
+
+// The day a query asks for: none (all time), "today", or a date.
+std::string DayFrom(const std::map<std::string, std::string>& query) {
+    const auto it = query.find("day");
+    if (it == query.end() || it->second.empty()) return "";
+    if (it->second == "today") return Today();
+    if (!IsDay(it->second)) throw Failure{400, "day must be YYYY-MM-DD or today"};
+    return it->second;
+}
+
+int CountFrom(const std::map<std::string, std::string>& query, int fallback, int most) {
+    const auto it = query.find("n");
+    if (it == query.end()) return fallback;
+    const std::string& s = it->second;
+    if (s.empty() || s.size() > 4 || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw Failure{400, "n must be a whole number from 1 to " + std::to_string(most)};
+    const int n = std::stoi(s);
+    if (n < 1 || n > most) throw Failure{400, "n must be a whole number from 1 to " + std::to_string(most)};
+    return n;
+}
+
+json ParseObject(const std::string& body) {
+    json j = json::parse(body, nullptr, false);
+    if (j.is_discarded()) throw Failure{400, "body is not valid JSON"};
+    if (!j.is_object()) throw Failure{400, "body must be a JSON object"};
+    return j;
+}
+
+const std::string& StringField(const json& j, const char* name) {
+    const auto it = j.find(name);
+    if (it == j.end() || !it->is_string()) throw Failure{400, std::string(name) + " must be a string"};
+    return it->get_ref<const std::string&>();
+}
+
+bool IsBase64(std::string_view s) {
+    if (s.empty() || s.size() % 4 != 0) return false;
+    std::size_t pad = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '=') {
+            if (i + 2 < s.size()) return false;
+            ++pad;
+        } else if (pad || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                             c == '/'))
+            return false;
+    }
+    return true;
+}
+
+json EntriesJson(const std::vector<BoardEntry>& entries) {
+    json list = json::array();
+    for (const auto& e : entries)
+        list.push_back({{"rank", e.rank}, {"player", e.player}, {"name", e.name}, {"score", e.score}});
+    return list;
+}
+
+json SubmissionJson(const SubmissionInfo& s) {
+    json j = {{"key", s.key}, {"score", s.score}, {"status", s.status}, {"day", s.day}, {"version", s.version}};
+    if (!s.reason.empty()) j["reason"] = s.reason;
+    return j;
+}
+
+std::string BoardSegment(const std::vector<std::string>& parts, std::size_t i) {
+    if (!IsBoardName(parts[i])) throw Failure{400, "board names are 1-32 of a-z, 0-9, _ and -"};
+    return parts[i];
+}
+
+std::string PlayerSegment(const std::vector<std::string>& parts, std::size_t i) {
+    if (!IsPlayerId(parts[i])) throw Failure{400, "player ids are 32 hex digits"};
+    return parts[i];
+}
+
+}  // namespace
+
+BoardApi::BoardApi(BoardStore& store, ReplayQueue& queue, Metrics& metrics, ApiSettings settings)
+    : store_(store),
+      queue_(queue),
+      metrics_(metrics),
+      settings_(std::move(settings)),
+      addresses_(settings_.addressRate, settings_.addressBurst) {}
+
+ApiResponse BoardApi::Handle(const ApiRequest& request) {
+    const auto start = std::chrono::steady_clock::now();
+    Route route;
+    ApiResponse response;
+    try {
+        response = Dispatch(request, route);
+    } catch (const Failure& f) {
+        response = Error(f.status, f.message);
+    } catch (const StoreUnavailable& e) {
+        metrics_.CountStoreUnavailable();
+        std::fprintf(stderr, "bulwark-board: %s\n", e.what());
+        response = Error(503, "the store is unavailable, try again shortly");
+        response.headers.emplace_back("Retry-After", "1");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bulwark-board: %s %s failed: %s\n", request.method.c_str(), route.label.c_str(), e.what());
+        response = Error(500, "internal error");
+    }
+    if (response.status == 429) response.headers.emplace_back("Retry-After", "1");
+    metrics_.CountRequest(route.label, response.status, std::chrono::steady_clock::now() - start);
+    return response;
+}
+
+ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
+    const std::size_t q = request.target.find('?');
+    const std::string_view path = std::string_view(request.target).substr(0, q);
+    const auto query = q == std::string::npos ? std::map<std::string, std::string>{}
+                                              : ParseQuery(std::string_view(request.target).substr(q + 1));
+    const auto parts = Split(path);
+    const std::string& method = request.method;
+    const bool get = method == "GET" || method == "HEAD";
+
+    auto need = [&](bool ok) {
+        if (!ok) throw Failure{405, "method not allowed here"};
+    };
+
+    if (parts.size() == 1 && parts[0] == "healthz") {
+        route.label = "healthz";
+        need(get);
+        ApiResponse r;
+        r.contentType = "text/plain";
+        r.status = store_.Ping() ? 200 : 503;
+        r.body = r.status == 200 ? "ok\n" : "store unavailable\n";
+        return r;
+    }
+    if (parts.size() == 1 && parts[0] == "metrics") {
+        route.label = "metrics";
+        need(get);
+        std::vector<Metrics::QueueGauge> queues;
+        for (const auto& v : settings_.acceptedVersions) {
+            const auto d = queue_.DepthOf(v);
+            queues.push_back({v, d.entries, d.pending});
+        }
+        ApiResponse r;
+        r.contentType = "text/plain; version=0.0.4";
+        r.body = metrics_.Render(queues);
+        return r;
+    }
+
+    const std::string address =
+        settings_.trustForwarded && !request.forwardedFor.empty()
+            ? [&] {
+                  const std::string& f = request.forwardedFor;
+                  const std::size_t comma = f.rfind(',');
+                  std::string last = comma == std::string::npos ? f : f.substr(comma + 1);
+                  last.erase(0, last.find_first_not_of(' '));
+                  return last;
+              }()
+            : request.remote;
+    const bool creating = parts.size() == 2 && parts[0] == "v1" && parts[1] == "players" && method == "POST";
+    // Making players is what a flood would do, so it costs more of the address's budget.
+    if (!addresses_.Allow(address, creating ? 10.0 : 1.0)) throw Failure{429, "too many requests from this address"};
+
+    // The player a token names; every call that changes data goes through here.
+    auto authenticate = [&]() -> std::string {
+        const std::string& h = request.authorization;
+        if (h.empty()) throw Failure{401, "this request needs Authorization: Bearer TOKEN"};
+        if (h.rfind("Bearer ", 0) != 0 || !IsTokenText(h.substr(7))) throw Failure{401, "the token is malformed"};
+        const auto auth = store_.Authenticate(h.substr(7));
+        if (!auth) throw Failure{401, "unknown token"};
+        if (auth->requestsThisSecond > settings_.playerRate) throw Failure{429, "too many requests for this player"};
+        return auth->id;
+    };
+
+    if (parts.size() >= 2 && parts[0] == "boards" && parts.size() == 2) {
+        route.label = "page";
+        need(get);
+        const std::string board = BoardSegment(parts, 1);
+        const std::string day = DayFrom(query);
+        std::string player;
+        if (const auto it = query.find("player"); it != query.end() && !it->second.empty()) {
+            if (!IsPlayerId(it->second)) throw Failure{400, "player ids are 32 hex digits"};
+            player = it->second;
+        }
+        BoardPage page;
+        page.board = board;
+        page.day = day;
+        page.today = Today();
+        page.entries = store_.Top(board, day, 100);
+        if (!player.empty()) {
+            page.player = player;
+            page.playerName = store_.PlayerName(player).value_or("");
+            page.standing = store_.StandingOf(board, day, player);
+        }
+        ApiResponse r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = page.Render();
+        r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
+        return r;
+    }
+
+    if (parts.empty() || parts[0] != "v1") throw Failure{404, "no such resource"};
+
+    if (parts.size() == 2 && parts[1] == "players") {
+        route.label = "players";
+        need(method == "POST");
+        const json body = ParseObject(request.body);
+        const std::string& name = StringField(body, "name");
+        if (const auto problem = NameProblem(name)) throw Failure{400, *problem};
+        const auto created = store_.CreatePlayer(name);
+        return Json(201, {{"id", created.id}, {"token", created.token}, {"name", name}});
+    }
+    if (parts.size() == 2 && parts[1] == "session") {
+        route.label = "session";
+        need(method == "POST");
+        const std::string id = authenticate();
+        return Json(200, {{"id", id}, {"name", store_.PlayerName(id).value_or("")}});
+    }
+    if (parts.size() == 2 && parts[1] == "achievements") {
+        route.label = "achievements";
+        need(get);
+        const std::string id = authenticate();
+        return Json(200, {{"achievements", store_.Achievements(id)}});
+    }
+    if (parts.size() == 3 && parts[1] == "achievements") {
+        route.label = "unlock";
+        need(method == "PUT" || method == "POST");
+        if (!IsAchievementId(parts[2])) throw Failure{400, "achievement ids are 1-64 of A-Z, a-z, 0-9, _, . and -"};
+        const std::string id = authenticate();
+        const bool fresh = store_.Unlock(id, parts[2]);
+        return Json(fresh ? 201 : 200, {{"achievement", parts[2]}, {"unlocked", true}, {"new", fresh}});
+    }
+
+    if (parts.size() >= 4 && parts[1] == "boards") {
+        const std::string board = BoardSegment(parts, 2);
+        const std::string& what = parts[3];
+        if (what == "scores" && parts.size() == 4) {
+            route.label = "submit";
+            need(method == "POST");
+            const json body = ParseObject(request.body);
+            const auto score = body.find("score");
+            if (score == body.end() || !score->is_number_integer() || score->get<std::int64_t>() < 0 ||
+                score->get<std::int64_t>() > kMaxScore)
+                throw Failure{400, "score must be a whole number from 0 to " + std::to_string(kMaxScore)};
+            const std::string& version = StringField(body, "version");
+            if (!IsGameVersion(version)) throw Failure{400, "version is malformed"};
+            if (std::find(settings_.acceptedVersions.begin(), settings_.acceptedVersions.end(), version) ==
+                settings_.acceptedVersions.end())
+                throw Failure{400, "replays of game version " + version + " are not accepted here"};
+            const std::string& replay = StringField(body, "replay");
+            if (replay.size() > settings_.maxReplayBytes) throw Failure{413, "the replay is too large"};
+            if (!IsBase64(replay)) throw Failure{400, "replay must be base64"};
+            std::string key;
+            if (const auto k = body.find("key"); k != body.end()) {
+                if (!k->is_string() || !IsIdempotencyKey(k->get_ref<const std::string&>()))
+                    throw Failure{400, "key must be 1-64 of A-Z, a-z, 0-9, _ and -"};
+                key = k->get<std::string>();
+            } else {
+                key = RandomHex(16);
+            }
+            const std::string player = authenticate();
+            const auto outcome = store_.RecordSubmission(board, player, key, score->get<std::int64_t>(), version, Today());
+            if (outcome.submission.score != score->get<std::int64_t>())
+                throw Failure{409, "this key was already used for another score"};
+            // A retry re-queues a pending one: the first try may have stopped before the
+            // queue took it. Verdicts are idempotent, so a second entry decides nothing twice.
+            if (outcome.submission.status == "pending")
+                queue_.Enqueue({"", board, player, key, outcome.submission.score, version, outcome.submission.day, replay});
+            return Json(outcome.created ? 202 : 200, SubmissionJson(outcome.submission));
+        }
+        if (what == "scores" && parts.size() == 5) {
+            route.label = "submission";
+            need(get);
+            if (!IsIdempotencyKey(parts[4])) throw Failure{400, "key must be 1-64 of A-Z, a-z, 0-9, _ and -"};
+            const std::string player = authenticate();
+            const auto s = store_.Submission(board, player, parts[4]);
+            if (!s) throw Failure{404, "no such submission"};
+            return Json(200, SubmissionJson(*s));
+        }
+        const std::string day = DayFrom(query);
+        if (what == "top" && parts.size() == 4) {
+            route.label = "top";
+            need(get);
+            const int n = CountFrom(query, 10, 100);
+            return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(store_.Top(board, day, n))}});
+        }
+        if (what == "around" && parts.size() == 5) {
+            route.label = "around";
+            need(get);
+            const std::string player = PlayerSegment(parts, 4);
+            const int n = CountFrom(query, 5, 50);
+            return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(store_.Around(board, day, player, n))}});
+        }
+        if (what == "players" && parts.size() == 5) {
+            route.label = "standing";
+            need(get);
+            const std::string player = PlayerSegment(parts, 4);
+            const auto s = store_.StandingOf(board, day, player);
+            if (!s) throw Failure{404, "this player has no verified score on this board"};
+            return Json(200, {{"board", board}, {"day", day}, {"player", player}, {"rank", s->rank}, {"score", s->score}});
+        }
+        if (what == "me" && parts.size() == 4) {
+            route.label = "me";
+            need(get);
+            const std::string player = authenticate();
+            json out = {{"board", board}, {"day", day}, {"player", player}};
+            if (const auto s = store_.StandingOf(board, day, player)) {
+                out["rank"] = s->rank;
+                out["score"] = s->score;
+            }
+            json pending = json::array();
+            for (const auto& p : store_.PendingSubmissions(board, player)) pending.push_back(SubmissionJson(p));
+            out["pending"] = pending;
+            return Json(200, out);
+        }
+    }
+    throw Failure{404, "no such resource"};
+}
+
+}  // namespace bulwark::board
