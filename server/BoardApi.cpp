@@ -37,12 +37,13 @@ ApiResponse Json(int status, const json& body) {
 
 ApiResponse Error(int status, const std::string& message) { return Json(status, json{{"error", message}}); }
 
-std::vector<std::string> Split(std::string_view path) {
-    std::vector<std::string> parts;
+// The non-empty pieces of `text` between `separator`s.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
     std::size_t i = 0;
-    while (i <= path.size()) {
-        const std::size_t j = std::min(path.find('/', i), path.size());
-        if (j > i) parts.emplace_back(path.substr(i, j - i));
+    while (i <= text.size()) {
+        const std::size_t j = std::min(text.find(separator, i), text.size());
+        if (j > i) parts.push_back(text.substr(i, j - i));
         i = j + 1;
     }
     return parts;
@@ -69,16 +70,7 @@ std::string PercentDecode(std::string_view s) {
 
 std::map<std::string, std::string> ParseQuery(std::string_view query) {
     std::map<std::string, std::string> out;
-    for (const auto& pair : [&] {
-             std::vector<std::string_view> v;
-             std::size_t i = 0;
-             while (i <= query.size()) {
-                 const std::size_t j = std::min(query.find('&', i), query.size());
-                 if (j > i) v.push_back(query.substr(i, j - i));
-                 i = j + 1;
-             }
-             return v;
-         }()) {
+    for (const auto pair : Split(query, '&')) {
         const std::size_t eq = pair.find('=');
         out[PercentDecode(pair.substr(0, eq))] = eq == std::string_view::npos ? "" : PercentDecode(pair.substr(eq + 1));
     }
@@ -201,7 +193,8 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
     const std::string_view path = std::string_view(request.target).substr(0, q);
     const auto query = q == std::string::npos ? std::map<std::string, std::string>{}
                                               : ParseQuery(std::string_view(request.target).substr(q + 1));
-    const auto parts = Split(path);
+    std::vector<std::string> parts;
+    for (const auto p : Split(path, '/')) parts.emplace_back(p);
     const std::string& method = request.method;
     const bool get = method == "GET" || method == "HEAD";
 

@@ -10,23 +10,7 @@
 namespace bulwark::board::test {
 namespace {
 
-class BoardApiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        redis_ = new RedisProcess(dir_->Path() / "redis");
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        delete dir_;
-    }
-    void SetUp() override { redis_->Command({"FLUSHALL"}); }
-
-    static TempDir* dir_;
-    static RedisProcess* redis_;
-};
-TempDir* BoardApiTest::dir_ = nullptr;
-RedisProcess* BoardApiTest::redis_ = nullptr;
+using BoardApiTest = SharedRedisTest;
 
 // Waits until the player's submission under `key` is settled, and returns its status.
 std::string Settled(BoardStack& s, const BoardStack::Player& p, const std::string& board, const std::string& key) {

@@ -11,6 +11,8 @@
 #include "server/ReplayQueue.h"
 #include "server/VerifierPool.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 
 namespace bulwark::board::test {
@@ -94,6 +96,25 @@ struct BoardStack {
     HttpListener listener;
     httplib::Client client;
     std::unique_ptr<VerifierPool> verifiers;
+};
+
+// One redis-server for a whole suite, emptied before each test.
+class SharedRedisTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        redis_ = new RedisProcess(dir_->Path() / "redis");
+    }
+    static void TearDownTestSuite() {
+        delete redis_;
+        delete dir_;
+        redis_ = nullptr;
+        dir_ = nullptr;
+    }
+    void SetUp() override { redis_->Command({"FLUSHALL"}); }
+
+    static inline TempDir* dir_ = nullptr;
+    static inline RedisProcess* redis_ = nullptr;
 };
 
 }  // namespace bulwark::board::test

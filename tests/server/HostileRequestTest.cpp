@@ -14,23 +14,7 @@
 namespace bulwark::board::test {
 namespace {
 
-class HostileRequestTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        redis_ = new RedisProcess(dir_->Path() / "redis");
-    }
-    static void TearDownTestSuite() {
-        delete redis_;
-        delete dir_;
-    }
-    void SetUp() override { redis_->Command({"FLUSHALL"}); }
-
-    static TempDir* dir_;
-    static RedisProcess* redis_;
-};
-TempDir* HostileRequestTest::dir_ = nullptr;
-RedisProcess* HostileRequestTest::redis_ = nullptr;
+using HostileRequestTest = SharedRedisTest;
 
 int Connect(int port) {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
