@@ -5,7 +5,9 @@
 // among their siblings), drops text that is only whitespace between elements, and
 // leaves character and entity references as written: "&amp;" in the text stays
 // "&amp;" in every value read back. A document that is not well-formed is refused with
-// the reader's description and the byte offset of the fault.
+// the reader's description and the byte offset of the fault; that includes a '&' that
+// starts no reference ("Tom & Jerry") and entities other than the five predefined ones
+// ("&nbsp;"): no DTD is read, so no other entity is defined.
 //
 // XmlNode is a light view into its document: valid while the document lives and is
 // not parsed again. A null node answers every question with a null node or "".
