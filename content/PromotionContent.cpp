@@ -78,6 +78,7 @@ engine::UIText& Text(World& world, const std::string& name, GameObject& parent, 
     label.color = color;
     label.alignment = align;
     label.raycastTarget = false;
+    label.ellipsize = true;  // titles come from the feed
     return label;
 }
 

@@ -6,11 +6,28 @@ namespace bulwark {
 
 namespace {
 
+using Reader = CrossPromotionFeedReader;
+
+// At most kMaxTextBytes, never cutting a UTF-8 sequence in two.
+std::string Text(engine::XmlNode node) {
+    std::string text = node.InnerXml();
+    if (text.size() <= Reader::kMaxTextBytes) return text;
+    std::size_t end = Reader::kMaxTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+std::string Address(engine::XmlNode node) {
+    std::string address = node.InnerXml();
+    return address.size() <= Reader::kMaxAddressBytes ? address : std::string();
+}
+
 // Positions 5 and 6: one address per child with content.
 std::vector<std::string> AddressList(engine::XmlNode list) {
     std::vector<std::string> out;
-    for (engine::XmlNode c = list.FirstChild(); c; c = c.NextSibling()) {
-        std::string address = c.InnerXml();
+    for (engine::XmlNode c = list.FirstChild(); c && out.size() < Reader::kMaxAddresses; c = c.NextSibling()) {
+        std::string address = Address(c);
         if (!address.empty()) out.push_back(std::move(address));
     }
     return out;
@@ -37,7 +54,7 @@ CrossPromotionFeedReader::Reading CrossPromotionFeedReader::Read(std::string_vie
             r.error = "game element " + std::to_string(position) + " of the feed has fewer than six child nodes";
             return r;
         }
-        r.entries.emplace_back(child[0].InnerXml(), child[1].InnerXml(), child[2].InnerXml(), child[3].InnerXml(),
+        r.entries.emplace_back(Text(child[0]), Text(child[1]), Text(child[2]), Address(child[3]),
                                AddressList(child[4]), AddressList(child[5]));
     }
     return r;

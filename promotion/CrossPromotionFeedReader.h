@@ -5,6 +5,11 @@
 // written (untrimmed, references left escaped); 5 and 6 one address per child with
 // content. A malformed document, or a game element with fewer than six child nodes,
 // ends the reading with an error; the entries before it are kept.
+//
+// Fields are capped here, so nothing after the reader sees a hostile size: the first
+// four at kMaxTextBytes (cut at a character boundary), an address past
+// kMaxAddressBytes is dropped (a cut one would lead elsewhere; a dropped icon leaves
+// the field empty) and a list keeps its first kMaxAddresses.
 #include "promotion/CrossPromotionXMLItem.h"
 
 #include <string>
@@ -15,6 +20,10 @@ namespace bulwark {
 
 class CrossPromotionFeedReader {
 public:
+    static constexpr std::size_t kMaxTextBytes = 256;
+    static constexpr std::size_t kMaxAddressBytes = 4096;
+    static constexpr std::size_t kMaxAddresses = 16;
+
     struct Reading {
         std::vector<CrossPromotionXMLItem> entries;  // document order; those before a fault
         bool ok = true;

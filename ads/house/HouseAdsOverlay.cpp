@@ -151,7 +151,8 @@ bool HouseAdsOverlay::ShowFullScreen(std::shared_ptr<const PromotedGame> game, s
     Picture(w, "HouseAdScreenshot", panel, {0, 260}, {612, 1088},
             shownGame_->screenshots.empty() ? nullptr : shownGame_->screenshots.front());
     Picture(w, "HouseAdIcon", panel, {-330, -470}, {150, 150}, shownGame_->icon);
-    Label(w, "HouseAdTitle", panel, shownGame_->title, {90, -470}, {620, 150}, 62, kLight, engine::TextAlign::Left);
+    Label(w, "HouseAdTitle", panel, shownGame_->title, {90, -470}, {620, 150}, 62, kLight, engine::TextAlign::Left)
+        .ellipsize = true;
     auto& open = PressButton(w, "HouseAdOpenStore", panel, "Open in store", {0, -680}, {640, 140}, kAction, kLight, 56);
     open.onClick.Add([this] {
         if (shownGame_) OpenStore(shownGame_->storeAddress);
@@ -187,7 +188,8 @@ void HouseAdsOverlay::ShowVideo(std::shared_ptr<const PromotedGame> game, std::f
                                            engine::TextAlign::Right));
     slide_ = Ref<engine::RawImage>(Picture(w, "HouseVideoSlide", panel, {0, 150}, {720, 1280}, shownGame_->screenshots.front()));
     Picture(w, "HouseVideoIcon", panel, {-330, -610}, {120, 120}, shownGame_->icon);
-    Label(w, "HouseVideoTitle", panel, shownGame_->title, {80, -610}, {620, 120}, 54, kLight, engine::TextAlign::Left);
+    Label(w, "HouseVideoTitle", panel, shownGame_->title, {80, -610}, {620, 120}, 54, kLight, engine::TextAlign::Left)
+        .ellipsize = true;
     auto& skip = PressButton(w, "HouseVideoSkip", panel, "Skip", {0, -800}, {360, 120}, kCard, kInk, 50);
     skip.onClick.Add([this] { EndVideo(VideoEnd::Skipped); });
     videoLeft_ = kVideoSeconds;
@@ -241,7 +243,8 @@ int HouseAdsOverlay::AddBanner(std::shared_ptr<const PromotedGame> game, PelmorA
     button.onClick.Add([this, address] { OpenStore(address); });
     if (game) {
         Picture(w, "HouseBannerIcon", strip, {-395, 0}, {120, 120}, game->icon);
-        Label(w, "HouseBannerTitle", strip, game->title, {-20, 12}, {580, 70}, 50, kInk, engine::TextAlign::Left);
+        Label(w, "HouseBannerTitle", strip, game->title, {-20, 12}, {580, 70}, 50, kInk, engine::TextAlign::Left)
+            .ellipsize = true;
         Label(w, "HouseBannerHint", strip, "Free in the store", {-20, -40}, {580, 50}, 32, kMuted,
               engine::TextAlign::Left);
     }

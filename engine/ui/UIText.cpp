@@ -1,6 +1,40 @@
 #include "engine/ui/UIText.h"
 
+#include <vector>
+
 namespace bulwark::engine {
+
+namespace {
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
+
+} // namespace
+
+const std::string& UIText::Fitted(RenderBackend& backend, float width, float pixelHeight) {
+    if (text_ == fittedFrom_ && width == fittedWidth_ && pixelHeight == fittedHeight_) return fitted_;
+    fittedFrom_ = text_;
+    fittedWidth_ = width;
+    fittedHeight_ = pixelHeight;
+    const std::string_view line = std::string_view(text_).substr(0, text_.find('\n'));
+    const auto fits = [&](std::string_view s) { return backend.MeasureText(s, pixelHeight, bold).x <= width; };
+    if (line.size() == text_.size() && fits(line)) {
+        fitted_ = text_;
+        return fitted_;
+    }
+    // Binary search over the character boundaries: the longest prefix that fits with "…".
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t i = 1; i <= line.size(); ++i)
+        if (i == line.size() || (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    std::size_t lo = 0, hi = cuts.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(std::string(line.substr(0, cuts[mid])) + std::string(kEllipsis))) lo = mid;
+        else hi = mid - 1;
+    }
+    lo = cuts[lo];
+    fitted_ = std::string(line.substr(0, lo)) + std::string(kEllipsis);
+    return fitted_;
+}
 
 void UIText::Draw(const UIDrawArgs& args) {
     if (text_.empty()) return;
@@ -13,7 +47,8 @@ void UIText::Draw(const UIDrawArgs& args) {
     else if (alignment == TextAlign::Right) anchor.x += r.w;
     if (verticalAlignment == TextVAlign::Middle) anchor.y += r.h * 0.5f;
     else if (verticalAlignment == TextVAlign::Bottom) anchor.y += r.h;
-    args.backend.DrawText(text_, anchor, pixelHeight, c, alignment, verticalAlignment, bold);
+    const std::string& shown = ellipsize ? Fitted(args.backend, r.w, pixelHeight) : text_;
+    args.backend.DrawText(shown, anchor, pixelHeight, c, alignment, verticalAlignment, bold);
 }
 
 } // namespace bulwark::engine

@@ -3,6 +3,8 @@
 // is fontSize times the canvas scale and the local scales); the text is placed in its
 // rectangle by `alignment` and `verticalAlignment` (centred by default), lines split
 // at '\n', nothing wraps and nothing is clipped. SetText with the same text is free.
+// With `ellipsize`, text from outside (a feed, a database) stays inside: the first line
+// only, cut with "…" where it would pass the rectangle's width.
 #include "engine/RenderBackend.h"
 #include "engine/ui/Graphic.h"
 
@@ -17,6 +19,7 @@ public:
     TextAlign alignment = TextAlign::Center;
     TextVAlign verticalAlignment = TextVAlign::Middle;
     bool bold = false;
+    bool ellipsize = false;
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view text) {
@@ -25,8 +28,16 @@ public:
 
     void Draw(const UIDrawArgs& args) override;
 
+    // What Draw showed last (the ellipsized text with `ellipsize`).
+    const std::string& shownText() const { return ellipsize ? fitted_ : text_; }
+
 private:
+    const std::string& Fitted(RenderBackend& backend, float width, float pixelHeight);
+
     std::string text_;
+    // The ellipsized text and what it was fitted for: measured again only on a change.
+    std::string fitted_, fittedFrom_;
+    float fittedWidth_ = -1, fittedHeight_ = -1;
 };
 
 } // namespace bulwark::engine

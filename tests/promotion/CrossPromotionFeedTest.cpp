@@ -104,3 +104,28 @@ TEST(CrossPromotionFeedRead, FaultsAreErrorsThatKeepWhatCameBefore) {
         EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.what << ": " << r.error;
     }
 }
+
+// A 200,000-character name once took gigabytes on its way to the screen: every field is
+// capped where the feed is read.
+TEST(CrossPromotionFeedRead, HugeFieldsAreCappedAtTheReader) {
+    using Reader = bulwark::CrossPromotionFeedReader;
+    const std::string longName(200'000, 'n');
+    const std::string longAddress = "https://cdn.example/" + std::string(Reader::kMaxAddressBytes, 'a') + ".png";
+    const std::string accented = std::string(Reader::kMaxTextBytes - 1, 'e') + "\xC3\xA9tude";  // é across the cap
+    std::string manyShots;
+    for (int i = 0; i < 1000; ++i) manyShots += "<u>p" + std::to_string(i) + ".png</u>";
+    const std::string xml = "<zorvane>" +
+                            Game("<id>" + longName + "</id><s>" + longName + "</s><t>" + accented + "</t><i>" +
+                                 longAddress + "</i><p>" + manyShots + "</p><l><u>" + longAddress + "</u><u>ok.png</u></l>") +
+                            "</zorvane>";
+    const auto r = ReadOk(xml);
+    ASSERT_EQ(r.entries.size(), 1u);
+    const CrossPromotionXMLItem& e = r.entries[0];
+    EXPECT_EQ(e.appIdentifierForPlayStore.size(), Reader::kMaxTextBytes);
+    EXPECT_EQ(e.appStoreID.size(), Reader::kMaxTextBytes);
+    EXPECT_EQ(e.gameName, std::string(Reader::kMaxTextBytes - 1, 'e')) << "cut before the character, not inside it";
+    EXPECT_EQ(e.gameIcon, "") << "a cut address would lead elsewhere: dropped";
+    EXPECT_EQ(e.portraitURLs.size(), Reader::kMaxAddresses);
+    EXPECT_EQ(e.portraitURLs.front(), "p0.png");
+    EXPECT_EQ(e.landscapeURLs, (Strings{"ok.png"}));
+}

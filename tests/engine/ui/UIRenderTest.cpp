@@ -130,3 +130,34 @@ TEST(UISystemScanTest, CanvasBuiltBeforeTheSystemIsStillDrawnAndHit) {
 }
 
 } // namespace
+
+// Text from a feed or a database once ran past the card and the screen: an ellipsized
+// label shows its first line, cut with "…" to its rectangle's width (200 pixels here;
+// the recording backend measures half the height, 10 pixels, a byte).
+TEST_F(UIRenderTest, EllipsizedTextStaysInsideItsRectangle) {
+    const std::string e = "\xC3\xA9", dots = "\xE2\x80\xA6";
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {"fits", "fits"},
+        {std::string(20, 'x'), std::string(20, 'x')},
+        {std::string(21, 'x'), std::string(17, 'x') + dots},
+        {std::string(200'000, 'n'), std::string(17, 'n') + dots},
+        {"two\nlines", "two" + dots},
+        {[&] { std::string s; for (int i = 0; i < 50; ++i) s += e; return s; }(),
+         [&] { std::string s; for (int i = 0; i < 8; ++i) s += e; return s + dots; }()},
+    };
+    RectTransform& rect = Widget("label", nullptr, {0, 0}, {400, 60});
+    auto& label = rect.gameObject().AddComponent<UIText>();
+    label.fontSize = 40;
+    label.ellipsize = true;
+    for (const Case& c : cases) {
+        label.SetText(c.text);
+        DrawnOps();
+        ASSERT_NE(Find("text", c.shown), nullptr) << c.shown;
+    }
+    label.ellipsize = false;
+    label.SetText(std::string(21, 'x'));
+    DrawnOps();
+    EXPECT_NE(Find("text", std::string(21, 'x')), nullptr) << "only labels that ask are cut";
+}
