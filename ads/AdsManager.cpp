@@ -19,8 +19,6 @@ using engine::Log;
 
 namespace {
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 void Run(const std::weak_ptr<engine::EventList<>>& list) {
     if (auto events = list.lock()) events->Invoke();
 }
@@ -70,14 +68,15 @@ void AdsManager::FirstEnable() {
     if (!owner_ || world().Instance<AdsManager>() != this) return;
     const std::int64_t now = Now();
     const auto& clock = *world().services().clock;
+    auto& prefs = world().prefs();
     std::optional<std::int64_t> firstStart;
-    if (Prefs().HasKey(kStartingDayKey)) firstStart = SerialDate::UtcTicksFromText(Prefs().GetString(kStartingDayKey));
+    if (prefs.HasKey(kStartingDayKey)) firstStart = SerialDate::UtcTicksFromText(prefs.GetString(kStartingDayKey));
     if (firstStart) {
         const int days = SerialDate::DayOfMonth(now) - SerialDate::DayOfMonth(SerialDate::ToLocal(*firstStart, clock));
         if (days <= 3) nextAdTimeNormal = nextAdTimeFirst3Days;
     } else {
         // Not stored, or stored as something we cannot read: this is the first start.
-        Prefs().SetString(kStartingDayKey, SerialDate::ToText(now, clock.UtcOffset(clock.NowUtc())));
+        prefs.SetString(kStartingDayKey, SerialDate::ToText(now, clock.UtcOffset(clock.NowUtc())));
         nextAdTimeNormal = nextAdTimeFirst3Days;
     }
     if (!Pelmor() && !Brenvo()) Log::Info("no ad networks in this run: no ads are shown");
@@ -107,8 +106,9 @@ void AdsManager::OnGameOver() {
 }
 
 std::int64_t AdsManager::GetSavedNextAdDate() {
-    if (Prefs().HasKey(kNextAdDateKey)) {
-        if (auto utc = SerialDate::UtcTicksFromText(Prefs().GetString(kNextAdDateKey)))
+    auto& prefs = world().prefs();
+    if (prefs.HasKey(kNextAdDateKey)) {
+        if (auto utc = SerialDate::UtcTicksFromText(prefs.GetString(kNextAdDateKey)))
             return SerialDate::ToLocal(*utc, *world().services().clock);
     }
     return Now();
@@ -124,7 +124,7 @@ void AdsManager::SetNextAdDate(double minutes) {
     const std::int64_t saved = GetSavedNextAdDate();
     if (candidate <= saved) return;
     const auto& clock = *world().services().clock;
-    Prefs().SetString(kNextAdDateKey, SerialDate::ToText(candidate, clock.UtcOffset(clock.NowUtc())));
+    world().prefs().SetString(kNextAdDateKey, SerialDate::ToText(candidate, clock.UtcOffset(clock.NowUtc())));
 }
 
 bool AdsManager::NextAdDateReached() {

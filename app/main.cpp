@@ -112,12 +112,17 @@ int main(int argc, char** argv) {
         opt.seed ? *opt.seed
                  : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     engine::PlatformInfo::SetDevelopmentRun(opt.dev);
-    auto& prefs = engine::PreferenceStore::Shared();
-    prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
     CrossPromotionFeed::SetFeedURLOverride(opt.promoFeed);
 
-    const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
+    // The window and the renderer outlive the world that draws with them.
     std::unique_ptr<platform::SdlWindow> window;
+    std::unique_ptr<platform::SdlRenderBackend> backend;
+    engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
+    int exitCode = 0;
+    engine::World world;
+    engine::PreferenceStore& prefs = world.prefs();
+    prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
+    const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
     if (!opt.headless) {
         window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
         if (!window) {
@@ -128,7 +133,6 @@ int main(int argc, char** argv) {
     // Headless autoplay that nobody looks at runs the game without drawing it: several
     // times faster, and the frames would be thrown away anyway.
     const bool drawn = window || !opt.autoplay || !opt.screenshot.empty();
-    std::unique_ptr<platform::SdlRenderBackend> backend;
     if (window) backend = platform::SdlRenderBackend::CreateForWindow(window->Handle());
     else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
     if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
@@ -138,10 +142,7 @@ int main(int argc, char** argv) {
     else if (opt.headless) audio = engine::AudioMode::Loopback;
 
     if (audio == engine::AudioMode::Device) platform::QuietAlsaErrors();
-    int exitCode = 0;
-    engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
     {
-        engine::World world;
         world.random().SetRunSeed(runSeed);
         // --now: the clock starts at the given moment and runs with the frames, so a
         // headless run is the same every time and pacing can still be tried by hand.
@@ -288,6 +289,5 @@ int main(int argc, char** argv) {
         prefs.SetInt("WindowWidth", window->WindowSize().x);
         prefs.SetInt("WindowHeight", window->WindowSize().y);
     }
-    prefs.Close();
     return exitCode;
 }

@@ -1,6 +1,7 @@
 #include "audio/SoundOnOff.h"
 
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/ui/UIImage.h"
 
@@ -11,7 +12,7 @@ namespace bulwark {
 using engine::PreferenceStore;
 
 void SoundOnOff::Start() {
-    PreferenceStore& prefs = PreferenceStore::Shared();
+    PreferenceStore& prefs = world().prefs();
     if (!prefs.HasKey(kPreferenceKey)) {
         prefs.SetInt(kPreferenceKey, 1);
         ApplyOn();
@@ -23,14 +24,14 @@ void SoundOnOff::Start() {
     else if (value == 0) ApplyOff();
 }
 
-void SoundOnOff::ApplyStoredChoice() {
-    const int value = PreferenceStore::Shared().GetInt(kPreferenceKey, INT_MIN);
+void SoundOnOff::ApplyStoredChoice(engine::World& world) {
+    const int value = world.prefs().GetInt(kPreferenceKey, INT_MIN);
     if (value == 1) engine::AudioListener::SetVolume(1.0f);
     else if (value == 0) engine::AudioListener::SetVolume(0.0f);
 }
 
 void SoundOnOff::SwitchSound() {
-    PreferenceStore& prefs = PreferenceStore::Shared();
+    PreferenceStore& prefs = world().prefs();
     const int value = prefs.GetInt(kPreferenceKey, 0);
     if (value == 1) {
         prefs.SetInt(kPreferenceKey, 0);

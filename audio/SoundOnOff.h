@@ -27,7 +27,7 @@ public:
     void SwitchSound();
     // Sets the listener volume from the stored choice, storing and showing nothing: for
     // scenes that have no switch (a run may start in any scene).
-    static void ApplyStoredChoice();
+    static void ApplyStoredChoice(engine::World& world);
 
     void Start() override;
 

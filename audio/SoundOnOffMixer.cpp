@@ -18,7 +18,7 @@ using engine::Log;
 using engine::PreferenceStore;
 
 void SoundOnOffMixer::Start() {
-    PreferenceStore& prefs = PreferenceStore::Shared();
+    PreferenceStore& prefs = world().prefs();
     Log::Info("sound variable: " + variableNameOnMixer + ", " + std::to_string(prefs.GetInt(playerPrefVariable, 0)));
     if (prefs.GetInt(playerPrefVariable, 1) == 1) TurnOn();
     else if (prefs.GetInt(playerPrefVariable, 0) == 0) TurnOff();
@@ -26,7 +26,7 @@ void SoundOnOffMixer::Start() {
 
 void SoundOnOffMixer::TurnOn() {
     Log::Info("Sound/Music On");
-    PreferenceStore::Shared().SetInt(playerPrefVariable, 1);
+    world().prefs().SetInt(playerPrefVariable, 1);
     if (engine::UIImage* image = targetImage.Get()) image->SetSprite(soundOnSprite);
     SetMixerValue(kOnValue);
     if (engine::UIText* text = targetText.Get()) text->SetText(onText);
@@ -34,22 +34,22 @@ void SoundOnOffMixer::TurnOn() {
 
 void SoundOnOffMixer::TurnOff() {
     Log::Info("Sound/Music Off");
-    PreferenceStore::Shared().SetInt(playerPrefVariable, 0);
+    world().prefs().SetInt(playerPrefVariable, 0);
     if (engine::UIImage* image = targetImage.Get()) image->SetSprite(soundOffSprite);
     SetMixerValue(kOffValue);
     if (engine::UIText* text = targetText.Get()) text->SetText(offText);
 }
 
-void SoundOnOffMixer::ApplyStoredChoice(engine::AudioMixer& mixer, const std::string& parameter,
-                                        const std::string& key) {
-    PreferenceStore& prefs = PreferenceStore::Shared();
+void SoundOnOffMixer::ApplyStoredChoice(engine::World& world, engine::AudioMixer& mixer,
+                                        const std::string& parameter, const std::string& key) {
+    PreferenceStore& prefs = world.prefs();
     if (prefs.GetInt(key, 1) == 1) mixer.SetFloat(parameter, kOnValue);
     else if (prefs.GetInt(key, 0) == 0) mixer.SetFloat(parameter, kOffValue);
 }
 
 void SoundOnOffMixer::SwitchSound() {
     Log::Info("Switch Sound/Music");
-    const int value = PreferenceStore::Shared().GetInt(playerPrefVariable, 1);
+    const int value = world().prefs().GetInt(playerPrefVariable, 1);
     const char* state;
     if (value == 1) {
         TurnOff();

@@ -46,7 +46,8 @@ public:
     void TurnOff();
     // Sets `parameter` of `mixer` from the choice stored under `key`, storing, logging and
     // showing nothing: for scenes that have no switch (a run may start in any scene).
-    static void ApplyStoredChoice(engine::AudioMixer& mixer, const std::string& parameter, const std::string& key);
+    static void ApplyStoredChoice(engine::World& world, engine::AudioMixer& mixer, const std::string& parameter,
+                                  const std::string& key);
 
     void Start() override;
 

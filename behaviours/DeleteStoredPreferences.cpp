@@ -1,9 +1,10 @@
 #include "behaviours/DeleteStoredPreferences.h"
 
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 
 namespace bulwark {
 
-void DeleteStoredPreferences::Awake() { engine::PreferenceStore::Shared().DeleteAll(); }
+void DeleteStoredPreferences::Awake() { world().prefs().DeleteAll(); }
 
 } // namespace bulwark

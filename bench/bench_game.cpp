@@ -15,7 +15,6 @@
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
-#include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
@@ -48,7 +47,6 @@ struct Rig {
     engine::Ref<GameStateManager> tuned;
 
     Rig(float timeScale, int ballsPerVolley, bool drawn) : scale(timeScale), balls(ballsPerVolley) {
-        engine::PreferenceStore::Shared().DeleteAll();
         world.random().SetRunSeed(42);
         // Made once, outside the timing; the music too, so its worker thread is idle.
         const content::GameSounds& sounds = content::GameSounds::Get();

@@ -90,9 +90,9 @@ std::shared_ptr<const engine::Image> NotePicture(bool on) {
 }
 
 void ApplyStoredSoundChoices(World& world) {
-    SoundOnOff::ApplyStoredChoice();
+    SoundOnOff::ApplyStoredChoice(world);
     if (auto* audio = world.GetSystem<engine::AudioSystem>())
-        SoundOnOffMixer::ApplyStoredChoice(audio->mixer(), SoundOnOffMixer::kDefaultParameter,
+        SoundOnOffMixer::ApplyStoredChoice(world, audio->mixer(), SoundOnOffMixer::kDefaultParameter,
                                            SoundOnOffMixer::kDefaultPreference);
 }
 

@@ -104,15 +104,15 @@ void AddShakeSwitch(World& world, engine::RectTransform& slot) {
         if (auto* l = label->Get()) l->SetText(on ? "Shake on" : "Shake off");
         if (auto* p = picture->Get()) p->SetSprite(pictures::Shake(on));
     };
-    engine::UIImage& image = AddPictureButton(world, slot.gameObject(), "ShakeSwitch", [show] {
-        const bool on = !ScreenShake::StoredEnabled();
-        ScreenShake::StoreEnabled(on);
+    engine::UIImage& image = AddPictureButton(world, slot.gameObject(), "ShakeSwitch", [show, &world] {
+        const bool on = !ScreenShake::StoredEnabled(world);
+        ScreenShake::StoreEnabled(world, on);
         show(on);
     });
     *picture = Ref<engine::UIImage>(&image);
     *label = Ref<engine::UIText>(&AddLabel(world, "ShakeSwitchLabel", slot.gameObject(), "", {0, -84}, 26, nullptr,
                                            {200, 36}));
-    show(ScreenShake::StoredEnabled());
+    show(ScreenShake::StoredEnabled(world));
 }
 
 // Settings: a card that flies in from the left. Sound, music and screen shake switches,

@@ -251,7 +251,7 @@ GameObject& AddScorePanel(World& world, GameObject& canvas) {
     // As the panel comes in: the best labels show the best as it now stands, and the
     // new-highscore label shows when this game beat the best it started with (the
     // score manager's own switching hides it again at the last state change).
-    const int bestAtStart = engine::PreferenceStore::Shared().GetInt(ScoreManager::kHighscoreKey, 0);
+    const int bestAtStart = world.prefs().GetInt(ScoreManager::kHighscoreKey, 0);
     fly.methodsOnMoveIn.Add([&world, label = Ref<NewHighscoreText>(newBestMarker), bestAtStart] {
         ScoreManager* scores = world.Instance<ScoreManager>();
         if (!scores) return;

@@ -2,6 +2,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 #include "engine/Time.h"
 #include "engine/World.h"
 
@@ -10,13 +11,13 @@
 
 namespace bulwark::content {
 
-bool ScreenShake::StoredEnabled() { return engine::PreferenceStore::Shared().GetInt(kPreferenceKey, 1) != 0; }
+bool ScreenShake::StoredEnabled(engine::World& world) { return world.prefs().GetInt(kPreferenceKey, 1) != 0; }
 
-void ScreenShake::StoreEnabled(bool on) { engine::PreferenceStore::Shared().SetInt(kPreferenceKey, on ? 1 : 0); }
+void ScreenShake::StoreEnabled(engine::World& world, bool on) { world.prefs().SetInt(kPreferenceKey, on ? 1 : 0); }
 
 void ScreenShake::Awake() { world().ClaimScene(*this); }
 
-void ScreenShake::Start() { enabled_ = StoredEnabled(); }
+void ScreenShake::Start() { enabled_ = StoredEnabled(world()); }
 
 void ScreenShake::OnEnable() { StartRoutine(SettleAfterDrawing()); }
 

@@ -21,8 +21,8 @@ class ScreenShake : public engine::Component {
 public:
     static constexpr std::string_view kPreferenceKey = "ScreenShake";
 
-    static bool StoredEnabled();
-    static void StoreEnabled(bool on);
+    static bool StoredEnabled(engine::World& world);
+    static void StoreEnabled(engine::World& world, bool on);
 
     // settings
     float maxOffset = 0.25f;      // world units at full trauma (8 pixels in the default window)

@@ -144,12 +144,7 @@ struct PreferenceStore::Db {
 };
 
 PreferenceStore::PreferenceStore() = default;
-PreferenceStore::~PreferenceStore() = default;
-
-PreferenceStore& PreferenceStore::Shared() {
-    static PreferenceStore store;
-    return store;
-}
+PreferenceStore::~PreferenceStore() { Close(); }
 
 bool PreferenceStore::Open(const fs::path& file) {
     Close();

@@ -9,6 +9,8 @@
 // - When the file cannot be used at all the store falls back to memory, so the game runs
 //   on without keeping preferences. Failures are logged; nothing throws.
 // - A store that was never opened (tests) opens itself in memory on first use.
+// - Each World holds its own (World::prefs()); the app opens the player's file on
+//   Paths::DataDir()/"preferences.sqlite". Destroying a store closes it (see Close()).
 // - A write never waits long for a file that another process holds locked: the change
 //   is held in memory (reads see it at once), reported once, and written by Flush(),
 //   which the frame loop calls while changes are held, and by Close(), which waits
@@ -68,9 +70,6 @@ public:
     // Writes the changes held while the file was locked. True when none are held any more.
     bool Flush();
     bool HasHeldChanges() const { return clearAllHeld_ || !held_.empty(); }
-
-    // The game's store. The app opens it on Paths::DataDir()/"preferences.sqlite".
-    static PreferenceStore& Shared();
 
 private:
     struct Db;

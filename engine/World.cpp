@@ -2,6 +2,7 @@
 
 #include "engine/Component.h"
 #include "engine/Log.h"
+#include "engine/PreferenceStore.h"
 #include "engine/services/GameService.h"
 #include "engine/services/HttpClient.h"
 
@@ -9,7 +10,7 @@
 
 namespace bulwark::engine {
 
-World::World() : routines_(time_) {
+World::World() : routines_(time_), prefs_(std::make_unique<PreferenceStore>()) {
     components_.reserve(1024);
     pendingStart_.reserve(256);
     pendingDestroy_.reserve(64);

@@ -37,6 +37,7 @@
 namespace bulwark::engine {
 
 class Component;
+class PreferenceStore;
 
 class World {
 public:
@@ -57,6 +58,8 @@ public:
     RandomStreams& random() { return random_; }
     Random& rules() { return random_.rules(); }
     Random& presentation() { return random_.presentation(); }
+    // This world's preference store: a fresh memory store until app/ opens the player's file.
+    PreferenceStore& prefs() { return *prefs_; }
 
     // --- objects ---
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -176,6 +179,7 @@ private:
     Services services_;
     SingletonRegistry singletons_;
     RandomStreams random_;
+    std::unique_ptr<PreferenceStore> prefs_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     std::vector<Component*> pendingStart_;

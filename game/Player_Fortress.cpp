@@ -159,11 +159,11 @@ void Player_Fortress::IncreaseBallCount(int value) {
 }
 
 bool Player_Fortress::HasBonusBallsBonus() const {
-    return engine::PreferenceStore::Shared().GetInt(kBallBonusKey, 0) == 1;
+    return world().prefs().GetInt(kBallBonusKey, 0) == 1;
 }
 
 void Player_Fortress::GainExtraBallBonus() {
-    engine::PreferenceStore::Shared().SetInt(kBallBonusKey, 1);
+    world().prefs().SetInt(kBallBonusKey, 1);
     TryToAddBonusBalls();
 }
 
@@ -180,7 +180,7 @@ void Player_Fortress::AddExtraBalls(int c) {
 }
 
 void Player_Fortress::LoseBonusBalls() {
-    auto& store = engine::PreferenceStore::Shared();
+    auto& store = world().prefs();
     if (store.GetInt(kBallBonusKey, 0) != 0) store.SetInt(kBallBonusKey, 0);
 }
 

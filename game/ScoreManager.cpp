@@ -13,8 +13,8 @@
 namespace bulwark {
 
 namespace {
-std::int32_t ReadHighscore() {
-    const int stored = engine::PreferenceStore::Shared().GetInt(ScoreManager::kHighscoreKey, 0);
+std::int32_t ReadHighscore(engine::PreferenceStore& prefs) {
+    const int stored = prefs.GetInt(ScoreManager::kHighscoreKey, 0);
     if (stored < 0) {
         engine::Log::Warning("ScoreManager: stored highscore " + std::to_string(stored) + " is negative; reading it as 0");
         return 0;
@@ -26,7 +26,7 @@ std::int32_t ReadHighscore() {
 void ScoreManager::Awake() {
     if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
-    highscore = ReadHighscore();
+    highscore = ReadHighscore(world().prefs());
     UpdateHighScoreTexts();
     sceneListener_ = world().sceneLoaded.Add([this](const std::string& scene) { OnSceneLoaded(scene); });
 }
@@ -41,7 +41,7 @@ void ScoreManager::OnSceneLoaded(const std::string&) {
     UpdateHighScoreTexts();  // shows the best held so far
     score = 0;
     currentHighscoreStreak = 0;
-    highscore = ReadHighscore();
+    highscore = ReadHighscore(world().prefs());
 }
 
 void ScoreManager::IncreaseScore(int value) {
@@ -71,7 +71,7 @@ void ScoreManager::TryToSetNewHighscore() {
     // Another instance on the same data may have stored a higher best since this one
     // read it: the store keeps the higher one, and that is the best shown from now on.
     const engine::PreferenceStore::Raise stored =
-        score > highscore ? engine::PreferenceStore::Shared().RaiseInt(kHighscoreKey, score)
+        score > highscore ? world().prefs().RaiseInt(kHighscoreKey, score)
                           : engine::PreferenceStore::Raise{false, highscore};
     if (!stored.raised && stored.best > highscore) highscore = stored.best;
     if (stored.raised) {

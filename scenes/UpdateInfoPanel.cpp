@@ -3,12 +3,13 @@
 #include "engine/GameObject.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 #include "scenes/AnimationManager.h"
 
 namespace bulwark {
 
 void UpdateInfoPanel::Start() {
-    if (engine::PreferenceStore::Shared().GetInt(playerPrefUpdateString, 0) != 0) return;
+    if (world().prefs().GetInt(playerPrefUpdateString, 0) != 0) return;
     StartRoutine(WaitAndShowPanel());
 }
 
@@ -21,7 +22,7 @@ engine::Routine UpdateInfoPanel::WaitAndShowPanel() {
         co_return;
     }
     panel->OpenPanel();
-    engine::PreferenceStore::Shared().SetInt(playerPrefUpdateString, 1);
+    world().prefs().SetInt(playerPrefUpdateString, 1);
 }
 
 } // namespace bulwark

@@ -33,7 +33,7 @@ void AchievementManager::Follow() {
         stateListener_ = game->onStateChanged.Add([this] { OnStateChanged(); });
         gameOver_ = game->gameOver.Connect([this] {
             // One statement: instances sharing the folder each count their games.
-            if (engine::PreferenceStore::Shared().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
+            if (world().prefs().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
         });
     }
     if (FieldManager* field = world().Instance<FieldManager>(); field && field_.Get() != field) {

@@ -13,7 +13,7 @@ void RateAppButtonDelayed::OnEnable() {
     const RateAppPanelManager* manager = world().Instance<RateAppPanelManager>();
     const std::int64_t starts =
         manager ? manager->StartsBeforeThisLaunch()
-                : engine::PreferenceStore::Shared().GetInt(RateAppPanelManager::kStartCountKey, 0);
+                : world().prefs().GetInt(RateAppPanelManager::kStartCountKey, 0);
     if (starts + 1 < enableAfterStartCount) gameObject().SetActive(false);
 }
 

@@ -12,8 +12,7 @@
 namespace bulwark {
 
 namespace {
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-bool IsSet(const char* key) { return Prefs().GetInt(key, 0) == 1; }
+bool IsSet(engine::PreferenceStore& prefs, const char* key) { return prefs.GetInt(key, 0) == 1; }
 
 MenuPanelFlyIn* FindPanel(engine::World& world) {
     engine::GameObject* o = world.FindWithTag(RateAppPanelManager::kPanelTag);
@@ -25,7 +24,7 @@ void RateAppPanelManager::Awake() {
     if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
     // Counted in one statement, so instances started together each count.
-    startsBefore_ = Prefs().AddInt(kStartCountKey, 1) - 1;
+    startsBefore_ = world().prefs().AddInt(kStartCountKey, 1) - 1;
 }
 
 void RateAppPanelManager::OnEnable() {
@@ -56,8 +55,8 @@ engine::Routine RateAppPanelManager::CheckAfterStart() {
 
 void RateAppPanelManager::CheckShowPanel() {
     if (RatePanelAlreadyShown() && !(engine::PlatformInfo::IsDevelopmentRun() && canAlwaysShowInEditor)) return;
-    const int checks = Prefs().AddInt(kCounterKey, 1);
-    const int later = Prefs().GetInt(kLaterKey, 0);
+    const int checks = world().prefs().AddInt(kCounterKey, 1);
+    const int later = world().prefs().GetInt(kLaterKey, 0);
     if (IsGoodTimeToRateApp()) {
         ShowPanel();
         return;
@@ -69,23 +68,23 @@ void RateAppPanelManager::CheckShowPanel() {
     if (checks >= threshold) ShowPanel();
 }
 
-bool RateAppPanelManager::RatePanelAlreadyShown() const { return IsSet(kWasRatedKey) || IsSet(kNeverKey); }
-bool RateAppPanelManager::IsGoodTimeToRateApp() const { return IsSet(kGoodTimeKey); }
-void RateAppPanelManager::SetIsGoodTimeToRateApp() { Prefs().SetInt(kGoodTimeKey, 1); }
-void RateAppPanelManager::SetIsBadTimeToRateApp() { Prefs().SetInt(kGoodTimeKey, 0); }
-void RateAppPanelManager::SetAppWasRatedTrue() { Prefs().SetInt(kWasRatedKey, 1); }
-void RateAppPanelManager::SetRateNever() { Prefs().SetInt(kNeverKey, 1); }
+bool RateAppPanelManager::RatePanelAlreadyShown() const { return IsSet(world().prefs(), kWasRatedKey) || IsSet(world().prefs(), kNeverKey); }
+bool RateAppPanelManager::IsGoodTimeToRateApp() const { return IsSet(world().prefs(), kGoodTimeKey); }
+void RateAppPanelManager::SetIsGoodTimeToRateApp() { world().prefs().SetInt(kGoodTimeKey, 1); }
+void RateAppPanelManager::SetIsBadTimeToRateApp() { world().prefs().SetInt(kGoodTimeKey, 0); }
+void RateAppPanelManager::SetAppWasRatedTrue() { world().prefs().SetInt(kWasRatedKey, 1); }
+void RateAppPanelManager::SetRateNever() { world().prefs().SetInt(kNeverKey, 1); }
 
 void RateAppPanelManager::ResetAppRateCounter() {
-    Prefs().SetInt(kCounterKey, 0);
-    Prefs().SetInt(kLaterKey, 1);
+    world().prefs().SetInt(kCounterKey, 0);
+    world().prefs().SetInt(kLaterKey, 1);
 }
 
 void RateAppPanelManager::ShowPanel() {
     MenuPanelFlyIn* panel = FindPanel(world());
     if (!panel) return;
     panel->MoveIn(flyInSide);
-    Prefs().SetInt(kGoodTimeKey, 0);
+    world().prefs().SetInt(kGoodTimeKey, 0);
 }
 
 void RateAppPanelManager::MovePanelOut() {

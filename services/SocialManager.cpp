@@ -12,10 +12,6 @@ namespace bulwark {
 
 using engine::Log;
 
-namespace {
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-} // namespace
-
 engine::GameService* SocialManager::Service() const { return world().services().gameService.get(); }
 
 bool SocialManager::IsSignedIn() const {
@@ -33,8 +29,8 @@ void SocialManager::Awake() {
     Log::Info("SocialManager: this manager is now the instance");
     sceneListener_ = world().sceneLoaded.Add([this](const std::string&) { ++play_; });
     if (auto* label = infoText.Get()) label->SetEnabled(false);
-    if (Prefs().GetInt(kAuthenticateKey, 0) == 1 || signInAtStart) SignInNow();
-    if (Prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
+    if (world().prefs().GetInt(kAuthenticateKey, 0) == 1 || signInAtStart) SignInNow();
+    if (world().prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
 }
 
 void SocialManager::OnEnable() {
@@ -61,7 +57,7 @@ void SocialManager::ListenToScores() {
 }
 
 void SocialManager::SignInNow() {
-    Prefs().SetInt(kFirstSignInKey, 0);
+    world().prefs().SetInt(kFirstSignInKey, 0);
     engine::GameService* service = Service();
     if (service && service->IsSignedIn()) return;
     myLoginWaitingDelegate.Emit();
@@ -69,7 +65,8 @@ void SocialManager::SignInNow() {
     if (service) service->Activate(true);
     Log::Info("logging in");
     signingIn_ = true;
-    auto done = [self = engine::Ref<SocialManager>(this)](bool success) {
+    // The answer comes from this world's pump, so its store is still there.
+    auto done = [self = engine::Ref<SocialManager>(this), &prefs = world().prefs()](bool success) {
         Log::Info(std::string("logged in: ") + (success ? "True" : "False"));
         SocialManager* manager = self.Get();
         if (manager) {
@@ -78,7 +75,7 @@ void SocialManager::SignInNow() {
         }
         if (success) {
             myLoginDelegate.Emit();
-            Prefs().SetInt(kAuthenticateKey, 1);
+            prefs.SetInt(kAuthenticateKey, 1);
             return;
         }
         myLogoutDelegate.Emit();
@@ -100,7 +97,7 @@ void SocialManager::SignOutNow() {
     if (!service || !service->IsActive()) return;
     service->SignOut();
     SetInfo("Disconnected");
-    Prefs().SetInt(kAuthenticateKey, 0);
+    world().prefs().SetInt(kAuthenticateKey, 0);
     myLogoutDelegate.Emit();
 }
 
@@ -110,7 +107,7 @@ void SocialManager::SignInOrOutNow() {
 }
 
 void SocialManager::ShowFirstStartCanvas() {
-    Prefs().SetInt(kFirstSignInKey, 0);
+    world().prefs().SetInt(kFirstSignInKey, 0);
     if (engine::GameObject* canvas = firstStartCanvas.Get()) canvas->SetActive(true);
 }
 

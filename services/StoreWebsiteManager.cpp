@@ -16,7 +16,7 @@ void StoreWebsiteManager::Awake() {
 void StoreWebsiteManager::ShowWebsite() {
     engine::Log::Info("Rate App: " + storeURL);
     world().services().urlOpener->Open(storeURL);
-    engine::PreferenceStore::Shared().SetInt(kAlreadyRatedKey, 1);
+    world().prefs().SetInt(kAlreadyRatedKey, 1);
 }
 
 } // namespace bulwark

@@ -27,8 +27,6 @@ using engine::PelmorAdPosition;
 
 namespace {
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 PelmorBannerManager& AddBannerManager(AdsWorld& w, bool show, engine::UIText* debug = nullptr) {
     engine::World::BuildScope scope(w.t.world);
     auto& o = w.t.world.CreateObject("Banner");
@@ -101,8 +99,8 @@ TEST(AdsComponentsTest, OfferPanelComesDownOnlyForAHighEnoughBestWithAnAdDueAndN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.highscore);
         AdsWorld w;
-        Prefs().SetInt(ScoreManager::kHighscoreKey, c.highscore);
-        Prefs().SetInt(Player_Fortress::kBallBonusKey, c.bonusHeld ? 1 : 0);
+        w.prefs().SetInt(ScoreManager::kHighscoreKey, c.highscore);
+        w.prefs().SetInt(Player_Fortress::kBallBonusKey, c.bonusHeld ? 1 : 0);
         AdsManager& ads = w.AddManager();
         if (!c.adDue) ads.RemoveAdsForHours(1);
         w.t.world.CreateObject("Score").AddComponent<ScoreManager>();

@@ -19,8 +19,6 @@ using std::chrono::minutes;
 
 namespace {
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 // Three lists that write what ran into one record.
 struct Lists {
     std::string ran;
@@ -39,12 +37,12 @@ struct Lists {
 TEST(AdsManagerTest, FreshInstallWritesTheFirstStartUsesTheLongIntervalAndShowsAtOnce) {
     AdsWorld w;
     AdsManager& ads = w.AddManager();
-    ASSERT_TRUE(Prefs().HasKey(AdsManager::kStartingDayKey));
-    auto first = SerialDate::UtcTicksFromText(Prefs().GetString(AdsManager::kStartingDayKey));
+    ASSERT_TRUE(w.prefs().HasKey(AdsManager::kStartingDayKey));
+    auto first = SerialDate::UtcTicksFromText(w.prefs().GetString(AdsManager::kStartingDayKey));
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(SerialDate::GeneralText(SerialDate::ToLocal(*first, *w.clock)), "2026-12-24 12:00:00");
     EXPECT_EQ(ads.IntervalInUse(), 3.0);
-    EXPECT_FALSE(Prefs().HasKey(AdsManager::kNextAdDateKey));
+    EXPECT_FALSE(w.prefs().HasKey(AdsManager::kNextAdDateKey));
     EXPECT_EQ(ads.GetSavedNextAdDate(), SerialDate::FromCivil(2026, 12, 24, 12));
 
     EXPECT_TRUE(ads.ShowInterstitial());
@@ -75,7 +73,7 @@ TEST(AdsManagerTest, TheNextAdDateOnlyMovesLater) {
     AdsManager& ads = w.AddManager();
     ads.RemoveAdsForHours(1);
     EXPECT_EQ(w.StoredNextAdDate(), "2026-12-24 13:00:00");
-    EXPECT_EQ(Prefs().GetString(AdsManager::kNextAdDateKey),
+    EXPECT_EQ(w.prefs().GetString(AdsManager::kNextAdDateKey),
               SerialDate::ToText(SerialDate::FromCivil(2026, 12, 24, 13), std::chrono::hours(1)));
     w.SetLocal(2026, 12, 24, 12, 10);
     ads.SetNextAdDate(2);
@@ -92,10 +90,10 @@ TEST(AdsManagerTest, TheNextAdDateOnlyMovesLater) {
 
 TEST(AdsManagerTest, AStoredDateThatCannotBeReadCountsAsNotStored) {
     AdsWorld w;
-    Prefs().SetString(AdsManager::kStartingDayKey, "yesterday");
-    Prefs().SetString(AdsManager::kNextAdDateKey, "12/24/2026 13:00");
+    w.prefs().SetString(AdsManager::kStartingDayKey, "yesterday");
+    w.prefs().SetString(AdsManager::kNextAdDateKey, "12/24/2026 13:00");
     AdsManager& ads = w.AddManager();
-    EXPECT_NE(Prefs().GetString(AdsManager::kStartingDayKey), "yesterday") << "written anew";
+    EXPECT_NE(w.prefs().GetString(AdsManager::kStartingDayKey), "yesterday") << "written anew";
     EXPECT_EQ(ads.IntervalInUse(), 3.0);
     EXPECT_TRUE(ads.NextAdDateReached());
     ads.SetNextAdDate(2);
@@ -331,7 +329,7 @@ TEST(AdsManagerTest, TheRatePromptTakesTheEndOfAGameWhenAGoodTimeIsPendingOrItWa
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key ? c.key : "none");
         AdsWorld w;
-        if (c.key) Prefs().SetInt(c.key, 1);
+        if (c.key) w.prefs().SetInt(c.key, 1);
         w.t.world.CreateObject("Rate").AddComponent<RateAppPanelManager>();
         w.AddManager();
         auto& gsm = w.t.world.CreateObject("GameStateManager").AddComponent<GameStateManager>();

@@ -1,6 +1,6 @@
 #pragma once
 // A TestWorld with a settable clock (local time at +01:00), recording ad networks and
-// an empty preference store, for the ad tests.
+// the world's own empty preference store, for the ad tests.
 #include "ads/AdsManager.h"
 #include "ads/SerialDate.h"
 #include "engine/GameObject.h"
@@ -23,7 +23,6 @@ struct AdsWorld {
     std::shared_ptr<engine::RecordingBrenvoAds> brenvo = std::make_shared<engine::RecordingBrenvoAds>();
 
     explicit AdsWorld(bool withNetworks = true) {
-        engine::PreferenceStore::Shared().DeleteAll();
         clock->SetOffset(std::chrono::hours(kOffsetHours));
         SetLocal(2026, 12, 24, 12);
         t.world.services().clock = clock;
@@ -32,7 +31,6 @@ struct AdsWorld {
             t.world.services().brenvoAds = brenvo;
         }
     }
-    ~AdsWorld() { engine::PreferenceStore::Shared().DeleteAll(); }
 
     // The clock's local time; the offset stays.
     void SetLocal(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { SetLocalTicks(SerialDate::FromCivil(y, mo, d, h, mi, s)); }
@@ -41,18 +39,18 @@ struct AdsWorld {
         clock->Set(SerialDate::ToTimePoint(utc));
     }
     void Advance(std::chrono::milliseconds d) { clock->Advance(d); }
+    engine::PreferenceStore& prefs() { return t.world.prefs(); }
 
     // A first start stored at this local date (noon).
     void StoreFirstStart(int y, int mo, int d) {
-        engine::PreferenceStore::Shared().SetString(
+        prefs().SetString(
             AdsManager::kStartingDayKey,
             SerialDate::ToText(SerialDate::FromCivil(y, mo, d, 12), std::chrono::hours(kOffsetHours)));
     }
     // The stored next-ad date as local "YYYY-MM-DD hh:mm:ss", or "" when none is readable.
     std::string StoredNextAdDate() {
-        auto& prefs = engine::PreferenceStore::Shared();
-        if (!prefs.HasKey(AdsManager::kNextAdDateKey)) return "";
-        auto utc = SerialDate::UtcTicksFromText(prefs.GetString(AdsManager::kNextAdDateKey));
+        if (!prefs().HasKey(AdsManager::kNextAdDateKey)) return "";
+        auto utc = SerialDate::UtcTicksFromText(prefs().GetString(AdsManager::kNextAdDateKey));
         return utc ? SerialDate::GeneralText(SerialDate::ToLocal(*utc, *clock)) : "";
     }
 

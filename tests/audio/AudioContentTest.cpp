@@ -36,19 +36,12 @@ namespace {
 class AudioContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Clear();
         AudioListener::SetVolume(1.0f);
         content::InstallSystems(t.world, nullptr, AudioMode::None);  // the game's own set
         audio = t.world.GetSystem<AudioSystem>();
         content::RegisterScenes(t.world);
     }
-    void TearDown() override {
-        Clear();
-        AudioListener::SetVolume(1.0f);
-    }
-    static void Clear() {
-        for (const char* key : {"SoundOn", "MusicOn", "Update_Topic"}) PreferenceStore::Shared().DeleteKey(key);
-    }
+    void TearDown() override { AudioListener::SetVolume(1.0f); }
     // Press and release over the centre of a widget, through the UI system.
     void Tap(const char* name) { ASSERT_TRUE(t.TapWidget(name)) << "no widget " << name; }
     static bool Contains(const std::vector<std::shared_ptr<AudioClip>>& clips, const AudioClip* clip) {
@@ -113,19 +106,19 @@ TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
     ASSERT_NE(music, nullptr);
     auto* label = t.world.Find("MusicSwitchLabel")->GetComponent<UIText>();
     EXPECT_EQ(label->text(), "Music on");
-    EXPECT_EQ(PreferenceStore::Shared().GetInt("SoundOn", -1), 1);
-    EXPECT_EQ(PreferenceStore::Shared().GetInt("MusicOn", -1), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("SoundOn", -1), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("MusicOn", -1), 1);
 
     Tap("MusicSwitch");
     EXPECT_EQ(label->text(), "Music off");
-    EXPECT_EQ(PreferenceStore::Shared().GetInt("MusicOn", -1), 0);
+    EXPECT_EQ(t.world.prefs().GetInt("MusicOn", -1), 0);
     float db = 0;
     audio->mixer().GetFloat("MusicVolume", db);
     EXPECT_EQ(db, -90.0f);
     EXPECT_EQ(music->targetImage->sprite(), content::NotePicture(false).get());
 
     Tap("SoundSwitch");
-    EXPECT_EQ(PreferenceStore::Shared().GetInt("SoundOn", -1), 0);
+    EXPECT_EQ(t.world.prefs().GetInt("SoundOn", -1), 0);
     EXPECT_EQ(AudioListener::Volume(), 0.0f);
     EXPECT_EQ(sound->targetRenderer->sprite(), content::SpeakerPicture(false).get());
     Tap("SoundSwitch");
@@ -153,8 +146,8 @@ TEST_F(AudioContentTest, StoredSwitchesHoldInWhicheverSceneTheGameStartsIn) {
         content::InstallSystems(fresh.world, nullptr, AudioMode::None);
         content::RegisterScenes(fresh.world);
         AudioListener::SetVolume(c.stored ? 0.0f : 1.0f);  // the opposite of the stored choice
-        PreferenceStore::Shared().SetInt("SoundOn", c.stored);
-        PreferenceStore::Shared().SetInt("MusicOn", c.stored);
+        fresh.world.prefs().SetInt("SoundOn", c.stored);
+        fresh.world.prefs().SetInt("MusicOn", c.stored);
         ASSERT_TRUE(fresh.world.LoadSceneNow(c.scene));
         fresh.Frames(2);
         EXPECT_EQ(AudioListener::Volume(), c.volume);

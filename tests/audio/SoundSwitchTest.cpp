@@ -22,22 +22,15 @@ using bulwark::test::TailLevel;
 
 namespace {
 
-// Clears the switches' keys.
 class SwitchTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear() {
-        for (const char* key : {"SoundOn", "MusicOn", "EffectsOn"}) Store().DeleteKey(key);
+    static void Put(AudioRig& rig, std::optional<int> value, const char* key) {
+        if (value) rig.t.world.prefs().SetInt(key, *value);
+        else rig.t.world.prefs().DeleteKey(key);
     }
-    static PreferenceStore& Store() { return PreferenceStore::Shared(); }
-    static void Put(std::optional<int> value, const char* key) {
-        if (value) Store().SetInt(key, *value);
-        else Store().DeleteKey(key);
-    }
-    static std::optional<int> Stored(const char* key) {
-        if (!Store().HasKey(key)) return std::nullopt;
-        return Store().GetInt(key, -12345);
+    static std::optional<int> Stored(AudioRig& rig, const char* key) {
+        if (!rig.t.world.prefs().HasKey(key)) return std::nullopt;
+        return rig.t.world.prefs().GetInt(key, -12345);
     }
     // What the world's analytics heard, as name=value.
     static std::vector<std::string> SoundEvents(const AudioRig& rig) {
@@ -84,8 +77,8 @@ TEST_F(SwitchTest, MasterSwitchStartsFromTheStoredChoice) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Put(c.stored, "SoundOn");
         AudioRig rig;
+        Put(rig, c.stored, "SoundOn");
         AudioListener::SetVolume(0.5f);
         auto& image = RectTransform::Create(rig.t.world, "SoundButton").gameObject().AddComponent<UIImage>();
         auto& sw = image.gameObject().AddComponent<SoundOnOff>();
@@ -93,7 +86,7 @@ TEST_F(SwitchTest, MasterSwitchStartsFromTheStoredChoice) {
         sw.soundOnSprite = on_;
         sw.soundOffSprite = off_;
         rig.t.Frames(1);
-        EXPECT_EQ(Stored("SoundOn"), c.storedAfter);
+        EXPECT_EQ(Stored(rig, "SoundOn"), c.storedAfter);
         EXPECT_EQ(AudioListener::Volume(), c.volume);
         const Image* expected = c.picture == 1 ? on_.get() : c.picture == 0 ? off_.get() : nullptr;
         EXPECT_EQ(image.sprite(), expected);
@@ -122,10 +115,10 @@ TEST_F(SwitchTest, MasterSwitchTogglesStoredValueListenerVolumeAndPicture) {
         sw.soundOnSprite = on_;
         sw.soundOffSprite = off_;
         rig.t.Frames(1);
-        Put(c.before, "SoundOn");
+        Put(rig, c.before, "SoundOn");
         AudioListener::SetVolume(0.5f);
         sw.SwitchSound();
-        EXPECT_EQ(Stored("SoundOn"), c.after);
+        EXPECT_EQ(Stored(rig, "SoundOn"), c.after);
         EXPECT_EQ(AudioListener::Volume(), c.volume);
         if (c.volume != 0.5f) {
             EXPECT_EQ(image.sprite(), c.volume > 0 ? on_.get() : off_.get());
@@ -135,8 +128,8 @@ TEST_F(SwitchTest, MasterSwitchTogglesStoredValueListenerVolumeAndPicture) {
 
 TEST_F(SwitchTest, StoredSoundOffSilencesEverythingMusicIncluded) {
     BULWARK_SKIP_WITHOUT_LOOPBACK();
-    Put(0, "SoundOn");
     AudioRig rig;
+    Put(rig, 0, "SoundOn");
     auto& effect = rig.t.world.CreateObject("Effect").AddComponent<AudioSource>();
     effect.SetClip(LevelClip("hum", 0.2f, 5.0));
     rig.Manager();
@@ -162,7 +155,7 @@ TEST_F(SwitchTest, MusicSwitchFirstStartLogsTurnsOnAndStores) {
     sw.soundOffSprite = off_;
     rig.t.Frames(1);
     EXPECT_EQ(LinesFrom(rig.log), (std::vector<std::string>{"sound variable: MusicVolume, 0", "Sound/Music On"}));
-    EXPECT_EQ(Stored("MusicOn"), 1);
+    EXPECT_EQ(Stored(rig, "MusicOn"), 1);
     float db = 0;
     ASSERT_TRUE(rig.audio->mixer().GetFloat("MusicVolume", db));
     EXPECT_EQ(db, 1.0f);
@@ -201,7 +194,7 @@ TEST_F(SwitchTest, MusicSwitchTogglesOffAndOnWithEventsAndHeardLevels) {
         const std::size_t from = rig.log.Lines().size();
         sw.SwitchSound();
         rig.t.Frames(2);
-        EXPECT_EQ(Stored("MusicOn"), s.stored);
+        EXPECT_EQ(Stored(rig, "MusicOn"), s.stored);
         float db = 0;
         ASSERT_TRUE(rig.audio->mixer().GetFloat("MusicVolume", db));
         EXPECT_EQ(db, s.db);
@@ -213,8 +206,8 @@ TEST_F(SwitchTest, MusicSwitchTogglesOffAndOnWithEventsAndHeardLevels) {
 }
 
 TEST_F(SwitchTest, MusicSwitchWithAStoredValueOtherThanZeroOrOneChangesNothing) {
-    Put(5, "MusicOn");
     AudioRig rig;
+    Put(rig, 5, "MusicOn");
     auto& label = RectTransform::Create(rig.t.world, "MusicLabel").gameObject().AddComponent<UIText>();
     label.SetText("untouched");
     auto& sw = rig.t.world.CreateObject("MusicSwitch").AddComponent<SoundOnOffMixer>();
@@ -222,7 +215,7 @@ TEST_F(SwitchTest, MusicSwitchWithAStoredValueOtherThanZeroOrOneChangesNothing) 
     rig.t.Frames(1);
     sw.SwitchSound();
     EXPECT_EQ(LinesFrom(rig.log), (std::vector<std::string>{"sound variable: MusicVolume, 5", "Switch Sound/Music"}));
-    EXPECT_EQ(Stored("MusicOn"), 5);
+    EXPECT_EQ(Stored(rig, "MusicOn"), 5);
     EXPECT_EQ(label.text(), "untouched");
     float db = 123;
     rig.audio->mixer().GetFloat("MusicVolume", db);
@@ -231,8 +224,8 @@ TEST_F(SwitchTest, MusicSwitchWithAStoredValueOtherThanZeroOrOneChangesNothing) 
 }
 
 TEST_F(SwitchTest, MusicSwitchStartsOffWhenStoredOffAndHonoursItsOwnNames) {
-    Put(0, "EffectsOn");
     AudioRig rig;
+    Put(rig, 0, "EffectsOn");
     auto& sw = rig.t.world.CreateObject("EffectsSwitch").AddComponent<SoundOnOffMixer>();
     sw.variableNameOnMixer = "EffectsVolume";
     sw.playerPrefVariable = "EffectsOn";
@@ -242,10 +235,10 @@ TEST_F(SwitchTest, MusicSwitchStartsOffWhenStoredOffAndHonoursItsOwnNames) {
     rig.audio->mixer().GetFloat("MusicVolume", music);
     EXPECT_EQ(effects, -90.0f);
     EXPECT_EQ(music, 0.0f);
-    EXPECT_FALSE(Store().HasKey("MusicOn"));
+    EXPECT_FALSE(rig.t.world.prefs().HasKey("MusicOn"));
     sw.SwitchSound();
     EXPECT_EQ(SoundEvents(rig), (std::vector<std::string>{"EffectsVolume=On"}));
-    EXPECT_EQ(Stored("EffectsOn"), 1);
+    EXPECT_EQ(Stored(rig, "EffectsOn"), 1);
 }
 
 TEST_F(SwitchTest, MusicSwitchWithoutAnyMixerStillStoresAndShowsItsChoice) {
@@ -256,7 +249,7 @@ TEST_F(SwitchTest, MusicSwitchWithoutAnyMixerStillStoresAndShowsItsChoice) {
     rig.t.Frames(1);
     sw.SwitchSound();
     sw.SwitchSound();
-    EXPECT_EQ(Stored("MusicOn"), 1);
+    EXPECT_EQ(Stored(rig, "MusicOn"), 1);
     EXPECT_EQ(label.text(), "Music on");
     EXPECT_EQ(rig.log.Count("no audio mixer"), 1);
     EXPECT_EQ(SoundEvents(rig).size(), 2u);

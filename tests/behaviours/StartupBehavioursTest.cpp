@@ -460,10 +460,10 @@ TEST(PersistAcrossScenesTest, MarkedObjectSurvivesASceneLoad) {
 }
 
 TEST(DeleteStoredPreferencesTest, EveryStoredValueIsBackAtItsDefaultOnceCreated) {
-    auto& prefs = engine::PreferenceStore::Shared();
+    TestWorld t;
+    auto& prefs = t.world.prefs();
     prefs.SetInt("Highscore", 4321);
     prefs.SetString("PREF_NextAdDate", "45000.5");
-    TestWorld t;
     t.world.CreateObject("Reset").AddComponent<DeleteStoredPreferences>();
     EXPECT_FALSE(prefs.HasKey("Highscore"));
     EXPECT_EQ(prefs.GetInt("Highscore", 0), 0);

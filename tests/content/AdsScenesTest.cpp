@@ -29,8 +29,6 @@ using engine::RectF;
 
 namespace {
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 bool Overlap(const RectF& a, const RectF& b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
@@ -42,7 +40,6 @@ bool Inside(const RectF& inner, const RectF& outer) {
 struct AdsScenesTest : ::testing::Test {
     test::TestWorld t;
     void SetUp() override {
-        Prefs().DeleteAll();
         t.world.AddSystem<engine::UISystem>();
         auto inventory = std::make_shared<PromotedGames>();
         auto picture = std::make_shared<const engine::Image>(90, 160, engine::Color{0.3f, 0.6f, 0.9f, 1});
@@ -51,7 +48,7 @@ struct AdsScenesTest : ::testing::Test {
         t.world.services().brenvoAds = std::make_shared<HouseBrenvoAds>(t.world, inventory);
         content::RegisterScenes(t.world);
     }
-    void TearDown() override { Prefs().DeleteAll(); }
+    engine::PreferenceStore& Prefs() { return t.world.prefs(); }
     engine::GameObject* Find(const char* name) { return t.world.Find(name); }
     void EndTheGame() {
         t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::GameOver);

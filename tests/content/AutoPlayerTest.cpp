@@ -2,7 +2,6 @@
 #include "content/GameScene.h"
 #include "content/Scenes.h"
 #include "engine/Log.h"
-#include "engine/PreferenceStore.h"
 #include "engine/physics/PhysicsSystem2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UISystem.h"
@@ -27,7 +26,6 @@ struct AutoplayRun {
 };
 
 AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap) {
-    engine::PreferenceStore::Shared().DeleteAll();
     AutoplayRun run;
     settings.seed = seed;
     {

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +34,14 @@ using bulwark::test::TestWorld;
 
 namespace {
 
+const sys_seconds kSomeNoon = sys_days(2026y / 3 / 10) + hours(12);
+
 struct SceneRig {
     TestWorld t;
-    explicit SceneRig(const char* scene, sys_seconds nowUtc = sys_days(2026y / 3 / 10) + hours(12)) {
+    // stored: what earlier runs left in the store.
+    explicit SceneRig(const char* scene, sys_seconds nowUtc = kSomeNoon,
+                      const std::function<void(engine::PreferenceStore&)>& stored = {}) {
+        if (stored) stored(t.world.prefs());
         t.world.services().clock = std::make_shared<engine::ManualClock>(nowUtc, hours(1));
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
@@ -129,9 +135,8 @@ TEST(MenuFeedbackTest, SendPassesTheTypedReportOnOnlyFromSixteenCharacters) {
 }
 
 TEST(MenuResetTest, ConfirmedResetClearsTheStoreAndTheMenuComesBackWithFreshManagers) {
-    auto& prefs = engine::PreferenceStore::Shared();
-    prefs.SetInt("Highscore", 812);
-    SceneRig rig(content::kMainMenuScene);
+    SceneRig rig(content::kMainMenuScene, kSomeNoon, [](engine::PreferenceStore& p) { p.SetInt("Highscore", 812); });
+    auto& prefs = rig.t.world.prefs();
     ASSERT_NE(rig.t.world.Instance<ScoreManager>(), nullptr);
     EXPECT_EQ(rig.t.world.Instance<ScoreManager>()->highscore, 812);
 

@@ -5,7 +5,6 @@
 #include "content/Scenes.h"
 #include "content/ScreenShake.h"
 #include "content/TileFace.h"
-#include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
@@ -28,8 +27,6 @@ using engine::Vec3;
 
 namespace {
 
-void ClearStore() { engine::PreferenceStore::Shared().DeleteKey(ScreenShake::kPreferenceKey); }
-
 // A camera with the shake, looking at one disc at the origin; the recorder sees where
 // the disc is drawn.
 struct ShakeRig {
@@ -38,7 +35,9 @@ struct ShakeRig {
     ScreenShake* shake = nullptr;
     GameObject* camera = nullptr;
 
-    ShakeRig() {
+    // shakeOn: the switch as stored by an earlier run.
+    explicit ShakeRig(bool shakeOn) {
+        if (!shakeOn) ScreenShake::StoreEnabled(t.world, false);
         t.world.AddSystem<engine::Renderer>(&backend);
         camera = &t.world.CreateObject("Main Camera");
         camera->SetTag(engine::Camera::kMainCameraTag);
@@ -63,9 +62,7 @@ struct ShakeRig {
 TEST(ScreenShakeTest, KickShakesTheDrawnPictureOnlyWhenSwitchedOnAndSettles) {
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on ? "on" : "off");
-        ClearStore();
-        if (!on) ScreenShake::StoreEnabled(false);
-        ShakeRig rig;
+        ShakeRig rig(on);
         const Vec2 rest = rig.DiscDrawnAt();
         const Vec3 cameraRest = rig.camera->transform().position();
 
@@ -82,11 +79,9 @@ TEST(ScreenShakeTest, KickShakesTheDrawnPictureOnlyWhenSwitchedOnAndSettles) {
         EXPECT_EQ(rig.shake->trauma(), 0.0f);
         EXPECT_EQ(rig.DiscDrawnAt(), rest);
     }
-    ClearStore();
 }
 
 TEST(GameLookTest, ABlockHitFlashesAndADestroyedBlockShakesTheCamera) {
-    ClearStore();
     TestWorld t;
     t.world.AddSystem<engine::UISystem>();
     content::RegisterScenes(t.world);
@@ -115,7 +110,6 @@ TEST(GameLookTest, ABlockHitFlashesAndADestroyedBlockShakesTheCamera) {
 
     field->HitBrick({at.x, at.y});
     EXPECT_GT(shake->trauma(), 0.0f) << "the block is destroyed";
-    ClearStore();
 }
 
 TEST(AimGuideTest, EndsWhereTheLineLeavesTheField) {

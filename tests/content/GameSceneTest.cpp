@@ -2,7 +2,6 @@
 #include "content/Palette.h"
 #include "content/Scenes.h"
 #include "engine/Log.h"
-#include "engine/PreferenceStore.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/physics/CircleCollider2D.h"
 #include "engine/physics/CompositeCollider2D.h"
@@ -40,7 +39,6 @@ struct GameSceneTest : ::testing::Test {
     TestWorld t;
     engine::LogCapture log;
     void SetUp() override {
-        engine::PreferenceStore::Shared().DeleteKey(Player_Fortress::kBallBonusKey);
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
         ASSERT_TRUE(t.world.LoadSceneNow(content::kGameScene));

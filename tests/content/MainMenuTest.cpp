@@ -61,15 +61,10 @@ const layout::Area kKeptAreas[] = {layout::kDevButtons, layout::kServiceRow, lay
 struct MainMenuTest : ::testing::Test {
     TestWorld t;
     void SetUp() override {
-        Clear();
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
         ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
         t.Frames(2);
-    }
-    void TearDown() override { Clear(); }
-    static void Clear() {
-        for (const char* key : {"Update_Topic", "ScreenShake"}) engine::PreferenceStore::Shared().DeleteKey(key);
     }
     engine::RectTransform* Rect(const char* name) {
         engine::GameObject* o = t.world.Find(name);
@@ -140,13 +135,13 @@ TEST_F(MainMenuTest, SettingsCardOpensSwitchesScreenShakeAndCloses) {
     EXPECT_TRUE(Inside(card->ScreenRect(), screen));
     auto* label = t.world.Find("ShakeSwitchLabel")->GetComponent<engine::UIText>();
     EXPECT_EQ(label->text(), "Shake on");
-    EXPECT_TRUE(content::ScreenShake::StoredEnabled());
+    EXPECT_TRUE(content::ScreenShake::StoredEnabled(t.world));
 
     ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
     EXPECT_EQ(label->text(), "Shake off");
-    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt("ScreenShake", -1), 0);
+    EXPECT_EQ(t.world.prefs().GetInt("ScreenShake", -1), 0);
     ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
-    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt("ScreenShake", -1), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("ScreenShake", -1), 1);
 
     ASSERT_TRUE(t.TapWidget("SettingsCloseButton"));
     t.RunFor(1);

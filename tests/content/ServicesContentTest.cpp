@@ -6,6 +6,7 @@
 #include "engine/services/UrlOpener.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "tests/PlayerFile.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@ namespace bulwark {
 namespace {
 
 using engine::RectF;
-
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
 
 bool OnScreen(engine::World& world, const char* name) {
     engine::GameObject* o = world.Find(name);
@@ -30,8 +29,7 @@ bool OnScreen(engine::World& world, const char* name) {
 struct MenuWithServices : ::testing::Test {
     test::TestWorld t;
     std::shared_ptr<engine::RecordingUrlOpener> opener = std::make_shared<engine::RecordingUrlOpener>();
-    void SetUp() override { Prefs().DeleteAll(); }
-    void TearDown() override { Prefs().DeleteAll(); }
+    engine::PreferenceStore& Prefs() { return t.world.prefs(); }
     void Start() {
         t.world.services().urlOpener = opener;
         t.world.AddSystem<engine::UISystem>();
@@ -57,11 +55,12 @@ TEST_F(MenuWithServices, RatePromptFliesInFromTheRightAndItsButtonsAnswer) {
 }
 
 TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
-    Prefs().DeleteAll();
-    Prefs().SetInt("AppButtonDelayedCounter", 8);
+    test::PlayerFile file;
+    file.store().SetInt("AppButtonDelayedCounter", 8);
     auto opener = std::make_shared<engine::RecordingUrlOpener>();
     for (int start = 9; start <= 10; ++start) {
         test::TestWorld t;
+        file.OpenIn(t.world);
         t.world.services().urlOpener = opener;
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
@@ -70,7 +69,6 @@ TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
         EXPECT_EQ(t.TapWidget("RateButton"), start == 10) << "start " << start;
     }
     EXPECT_EQ(opener->opened.size(), 1u);
-    Prefs().DeleteAll();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PreferenceStore.h"
+#include "engine/World.h"
 #include "tests/RunTogether.h"
 
 #include <gtest/gtest.h>
@@ -377,17 +378,17 @@ TEST_F(PreferenceStoreTest, UnusablePlaceFallsBackToMemoryAndLeavesItAlone) {
     EXPECT_TRUE(fs::is_directory(dir_ / "dir-in-the-way" / "preferences.sqlite" / "inside"));
 }
 
-TEST_F(PreferenceStoreTest, UnopenedStoresWorkInMemory) {
+TEST_F(PreferenceStoreTest, UnopenedStoresWorkInMemoryAndEachWorldHasItsOwn) {
     PreferenceStore local;
     EXPECT_TRUE(local.SetString("K", "v"));
     EXPECT_EQ(local.GetString("K"), "v");
     EXPECT_FALSE(local.IsPersistent());
 
-    PreferenceStore& shared = PreferenceStore::Shared();
-    EXPECT_EQ(&shared, &PreferenceStore::Shared());
-    shared.SetInt("PreferenceStoreTest.Shared", 3);
-    EXPECT_EQ(PreferenceStore::Shared().GetInt("PreferenceStoreTest.Shared"), 3);
-    shared.DeleteKey("PreferenceStoreTest.Shared");
+    World a, b;
+    a.prefs().SetInt("Highscore", 3);
+    EXPECT_EQ(a.prefs().GetInt("Highscore"), 3);
+    EXPECT_FALSE(b.prefs().HasKey("Highscore"));
+    EXPECT_FALSE(a.prefs().IsPersistent());
     EXPECT_TRUE(fs::is_empty(Paths::DataDir()));
 }
 

@@ -1,5 +1,4 @@
 #include "engine/Log.h"
-#include "engine/PreferenceStore.h"
 #include "tests/game/GameScene.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,6 @@ using bulwark::test::GameScene;
 namespace {
 
 GameScene::Options WithScore() {
-    engine::PreferenceStore::Shared().DeleteKey(ScoreManager::kHighscoreKey);
     GameScene::Options o;
     o.withScore = true;
     return o;

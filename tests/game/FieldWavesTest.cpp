@@ -106,7 +106,7 @@ TEST(FieldWavesTest, WaveLimitsAndAFullBorder) {
 TEST(FieldWavesTest, SpawnPhasesRaisingLivesAboveThreeClearTheStoredBonus) {
     GameScene s;
     s.AddFortress();
-    auto& store = engine::PreferenceStore::Shared();
+    auto& store = s.t.world.prefs();
     const int want[] = {1, 1, 0, 0};  // the stored bonus after phases raising enemyLives to 2, 3, 4, 5
     for (int w : want) {
         store.SetInt(Player_Fortress::kBallBonusKey, 1);
@@ -115,7 +115,6 @@ TEST(FieldWavesTest, SpawnPhasesRaisingLivesAboveThreeClearTheStoredBonus) {
         EXPECT_EQ(store.GetInt(Player_Fortress::kBallBonusKey, -1), w) << "enemyLives " << s.field->enemyLives;
         s.t.RunFor(2.1f);
     }
-    store.DeleteKey(Player_Fortress::kBallBonusKey);
 }
 
 TEST(FieldWavesTest, AdvanceMovesLinesAsAWholeAndTheLowerOrLeftObjectWinsTheCentre) {

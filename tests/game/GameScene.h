@@ -4,6 +4,7 @@
 // stand-ins that register with the state machine the way real balls do.
 #include "engine/GameObject.h"
 #include "engine/Prefab.h"
+#include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -22,6 +23,7 @@
 #include "tests/TestWorld.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,8 @@ struct GameScene {
         bool withAudio = false;  // a silent audio system and sources on the manager and the field
         bool withPhysics = false;  // a merged shape on the field, boxes on the blocks
         std::uint64_t seed = 1;    // the run's, so the game's rules stream
+        // Runs on the world's store before anything wakes: what earlier runs left there.
+        std::function<void(engine::PreferenceStore&)> stored;
     };
 
     TestWorld t;
@@ -71,6 +75,7 @@ struct GameScene {
 
     GameScene() : GameScene(Options{}) {}
     explicit GameScene(const Options& options) {
+        if (options.stored) options.stored(t.world.prefs());
         if (options.withAudio) audio = &t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::None);
         t.world.random().SetRunSeed(options.seed);
         {

@@ -1,5 +1,4 @@
 #include "engine/Log.h"
-#include "engine/PreferenceStore.h"
 #include "tests/game/GameScene.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +31,6 @@ std::vector<State>& Record(GameScene& s) {
 } // namespace
 
 TEST(GameStateManagerTest, EveryChangeChecksTheScoreFirstThenTellsListenersThenSetsTheScale) {
-    engine::PreferenceStore::Shared().DeleteKey(ScoreManager::kHighscoreKey);
     GameScene::Options o = NoField();
     o.withScore = true;
     GameScene s(o);

@@ -41,10 +41,8 @@ struct FortressScene {
     }
 
     explicit FortressScene(std::optional<int> storedBonus = std::nullopt, bool withUi = false) : s(Options()) {
-        auto& store = engine::PreferenceStore::Shared();
-        store.DeleteKey(Player_Fortress::kBallBonusKey);
-        if (storedBonus) store.SetInt(Player_Fortress::kBallBonusKey, *storedBonus);
         engine::World& w = s.t.world;
+        if (storedBonus) w.prefs().SetInt(Player_Fortress::kBallBonusKey, *storedBonus);
         if (withUi) w.AddSystem<engine::UISystem>();
         engine::World::BuildScope scope(w);
         GameObject& cam = w.CreateObject("Main Camera");
@@ -126,7 +124,7 @@ TEST(PlayerFortressTest, BonusWonDuringAGameAddsThreeAtOnceAndLosingItKeepsTheBa
 
     f.fortress->LoseBonusBalls();
     EXPECT_FALSE(f.fortress->HasBonusBallsBonus());
-    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt(Player_Fortress::kBallBonusKey, -1), 0);
+    EXPECT_EQ(f.s.t.world.prefs().GetInt(Player_Fortress::kBallBonusKey, -1), 0);
     EXPECT_EQ(f.fortress->ballCount, 8);
 
     f.PointAt({0, 5});

@@ -18,8 +18,6 @@ using State = GameStateManager::GameState;
 
 namespace {
 
-engine::PreferenceStore& Store() { return engine::PreferenceStore::Shared(); }
-
 // What the manager's signals told: 'g' good, 'b' bad time to rate, in order.
 struct RateMarks {
     std::vector<char> marks;
@@ -28,9 +26,15 @@ struct RateMarks {
         : connection(score.rateTimeMarked.Connect([this](bool good) { marks.push_back(good ? 'g' : 'b'); })) {}
 };
 
-GameScene::Options ScoreScene(int storedHighscore) {
-    Store().SetInt(ScoreManager::kHighscoreKey, storedHighscore);
+// file: the preference file to open first; empty for a memory store.
+GameScene::Options ScoreScene(int storedHighscore, std::filesystem::path file = {}) {
     GameScene::Options o;
+    o.stored = [storedHighscore, file](engine::PreferenceStore& store) {
+        if (!file.empty()) {
+            ASSERT_TRUE(store.Open(file));
+        }
+        store.SetInt(ScoreManager::kHighscoreKey, storedHighscore);
+    };
     o.withScore = true;
     o.withField = false;
     return o;
@@ -54,7 +58,7 @@ TEST(ScoreManagerTest, ANewBestIsStoredAtTheNextChangeAndItsLabelShownUntilTheCh
     EXPECT_EQ(s.score->highscore, 120);
     s.score->IncreaseScore(130);
     s.gsm->SetGameState(State::WaitingForBallsToEscape);
-    EXPECT_EQ(Store().GetInt(ScoreManager::kHighscoreKey), 130);
+    EXPECT_EQ(s.t.world.prefs().GetInt(ScoreManager::kHighscoreKey), 130);
     EXPECT_EQ(s.score->highscore, 130);
     EXPECT_EQ(s.score->currentHighscoreStreak, 1);
     EXPECT_EQ(rate.marks, std::vector<char>{'b'});
@@ -114,8 +118,8 @@ TEST(ScoreManagerTest, EveryChangeOffersTheScoreForTheBoardAfterTheNewBestAndIts
 }
 
 TEST(ScoreManagerTest, OneManagerSurvivesSceneLoadsAndEveryLoadStartsAFreshGame) {
-    Store().SetInt(ScoreManager::kHighscoreKey, 55);
     test::TestWorld t;
+    t.world.prefs().SetInt(ScoreManager::kHighscoreKey, 55);
     auto build = [](engine::World& w) {
         w.CreateObject("Score").AddComponent<ScoreManager>();
         auto& best = w.CreateObject("Best");
@@ -157,7 +161,7 @@ TEST(ScoreManagerTest, ANegativeStoredBestReadsAsZero) {
     EXPECT_TRUE(log.Contains("negative"));
     s.score->IncreaseScore(3);
     s.gsm->SetGameState(State::Shooting);
-    EXPECT_EQ(Store().GetInt(ScoreManager::kHighscoreKey), 3);
+    EXPECT_EQ(s.t.world.prefs().GetInt(ScoreManager::kHighscoreKey), 3);
 }
 
 // Two instances on one data folder: this one read its best (100) at scene load; the other
@@ -166,9 +170,8 @@ TEST(ScoreManagerTest, ALowerScoreNeverOverwritesABestAnotherInstanceStoredMeanw
     char pattern[] = "/tmp/bulwark-score-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::filesystem::path file = std::filesystem::path(pattern) / "preferences.sqlite";
-    ASSERT_TRUE(Store().Open(file));
     {
-        GameScene s(ScoreScene(100));
+        GameScene s(ScoreScene(100, file));
         RateMarks rate(*s.score);
         engine::PreferenceStore other;
         ASSERT_TRUE(other.Open(file));
@@ -185,6 +188,5 @@ TEST(ScoreManagerTest, ALowerScoreNeverOverwritesABestAnotherInstanceStoredMeanw
         EXPECT_EQ(other.GetInt(ScoreManager::kHighscoreKey), 445);
         EXPECT_EQ(s.score->currentHighscoreStreak, 1);
     }
-    Store().Open(":memory:");
     std::filesystem::remove_all(pattern);
 }

@@ -29,8 +29,6 @@ namespace {
 class MenuAndPanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Store().DeleteKey("Update_Topic");
-        Store().DeleteKey(ScoreManager::kHighscoreKey);
         t.world.AddSystem<UISystem>();
         t.world.RegisterScene("MainMenu", content::BuildMainMenu);
         // A stand-in game scene: a time manager as the real one has, then the panels.
@@ -40,11 +38,7 @@ protected:
             content::AddGamePanels(w, options);
         });
     }
-    void TearDown() override {
-        Store().DeleteKey("Update_Topic");
-        Store().DeleteKey(ScoreManager::kHighscoreKey);
-    }
-    static PreferenceStore& Store() { return PreferenceStore::Shared(); }
+    PreferenceStore& Store() { return t.world.prefs(); }
 
     // Taps the centre of an active widget: press in one frame, release in the next.
     void Tap(const char* name) { ASSERT_TRUE(t.TapWidget(name)) << "no widget " << name; }

@@ -30,12 +30,10 @@ namespace {
 class UpdateInfoPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* k : {"Update_Topic", "Update_Test_Old", "Update_Test_New"}) Store().DeleteKey(k);
         t.world.RegisterScene("MainMenu", [this](World& w) { BuildNotice(w); });
         t.world.RegisterScene("Game", [](World& w) { w.CreateObject("Field"); });
     }
-    void TearDown() override { Store().DeleteKey("Update_Topic"); }
-    static PreferenceStore& Store() { return PreferenceStore::Shared(); }
+    PreferenceStore& Store() { return t.world.prefs(); }
 
     void BuildNotice(World& w) {
         auto c = std::make_shared<AnimatorController>();
@@ -120,8 +118,6 @@ TEST_F(UpdateInfoPanelTest, ANewKeyShowsANewNoticeOnceEvenWhenAnOldKeyIsSet) {
     t.RunFor(5.1f);
     EXPECT_TRUE(Opened());
     EXPECT_EQ(Store().GetInt("Update_Test_New", 0), 1);
-    Store().DeleteKey("Update_Test_Old");
-    Store().DeleteKey("Update_Test_New");
 }
 
 TEST_F(UpdateInfoPanelTest, AnyStoredValueButZeroCountsAsShown) {

@@ -15,7 +15,6 @@ using State = GameStateManager::GameState;
 
 struct Achieving : ::testing::Test {
     test::GameScene s{[] {
-        engine::PreferenceStore::Shared().DeleteAll();
         test::GameScene::Options o;
         o.withScore = true;
         return o;
@@ -26,7 +25,6 @@ struct Achieving : ::testing::Test {
         s.t.world.CreateObject("AchievementManager").AddComponent<AchievementManager>();
         s.t.Frames(1);
     }
-    void TearDown() override { engine::PreferenceStore::Shared().DeleteAll(); }
     // Each way of earning one, in the order of achievements::kAll.
     void EarnEverything() {
         for (auto& r : s.field->allBricks)
@@ -37,7 +35,7 @@ struct Achieving : ::testing::Test {
         s.score->IncreaseScore(1000);
         s.field->enemyLives = 50;
         s.gsm->SetGameState(State::ChooseDirection);
-        engine::PreferenceStore::Shared().SetInt(AchievementManager::kGamesPlayedKey, 9);
+        s.t.world.prefs().SetInt(AchievementManager::kGamesPlayedKey, 9);
         s.gsm->gameOver.Emit();
         s.AddFortress().ballCount = 20;
         s.gsm->SetGameState(State::Shooting);
@@ -67,7 +65,7 @@ TEST_F(Achieving, NothingBelowTheMarks) {
     s.AddFortress().ballCount = 19;
     s.gsm->SetGameState(State::Shooting);
     EXPECT_TRUE(service->unlocked.empty());
-    EXPECT_EQ(engine::PreferenceStore::Shared().GetInt(AchievementManager::kGamesPlayedKey), 1);
+    EXPECT_EQ(s.t.world.prefs().GetInt(AchievementManager::kGamesPlayedKey), 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "services/RateAppRelatedButton.h"
 #include "services/ShowStoreWebsite.h"
 #include "services/StoreWebsiteManager.h"
+#include "tests/PlayerFile.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@ namespace {
 using engine::GameObject;
 using engine::World;
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 // One launch: the manager, a prompt panel tagged "RateAppPanel" resting off to the right,
 // and a count of the times it was moved in.
 struct Launch {
@@ -33,7 +32,8 @@ struct Launch {
     MenuPanelFlyIn* panel = nullptr;
     std::shared_ptr<int> shown = std::make_shared<int>(0);
 
-    explicit Launch(bool withPanel = true) {
+    explicit Launch(const test::PlayerFile& file, bool withPanel = true) {
+        file.OpenIn(t.world);
         World::BuildScope scope(t.world);
         manager = &t.world.CreateObject("RateAppPanelManager").AddComponent<RateAppPanelManager>();
         if (!withPanel) return;
@@ -51,23 +51,20 @@ struct Launch {
 
 class RatePrompt : public ::testing::Test {
 protected:
-    void SetUp() override { Prefs().DeleteAll(); }
-    void TearDown() override {
-        Prefs().DeleteAll();
-        engine::PlatformInfo::SetDevelopmentRun(false);
-    }
+    void TearDown() override { engine::PlatformInfo::SetDevelopmentRun(false); }
+    test::PlayerFile file;
 };
 
 TEST_F(RatePrompt, FreshInstallAsksAtTheFifteenthLaunchAndAgainUntilAnswered) {
     for (int launch = 1; launch <= 16; ++launch) {
-        Launch l;
+        Launch l(file);
         l.t.RunFor(0.4f);
         EXPECT_EQ(*l.shown, 0) << "not before half a second";
         l.t.RunFor(0.2f);
         EXPECT_EQ(*l.shown, launch >= 15 ? 1 : 0) << "launch " << launch;
         EXPECT_EQ(l.panel->startPosition, launch >= 15 ? MenuPanelFlyIn::Position::Right : MenuPanelFlyIn::Position::Center);
-        EXPECT_EQ(Prefs().GetInt("AppRateCounter"), launch);
-        EXPECT_EQ(Prefs().GetInt("AppButtonDelayedCounter"), launch) << "one start counted per launch";
+        EXPECT_EQ(file.store().GetInt("AppRateCounter"), launch);
+        EXPECT_EQ(file.store().GetInt("AppButtonDelayedCounter"), launch) << "one start counted per launch";
     }
 }
 
@@ -93,40 +90,40 @@ TEST_F(RatePrompt, ChecksFollowTheStoredAnswersAndTheGoodTimeFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Prefs().DeleteAll();
-        Prefs().SetInt("AppRateCounter", c.counter);
-        Prefs().SetInt("RateAppLater", c.later);
-        Prefs().SetInt("RateAppGoodTimeNow", c.goodTime);
-        Prefs().SetInt("AppWasRated", c.rated);
-        Prefs().SetInt("RateNever", c.never);
+        test::PlayerFile file;
+        file.store().SetInt("AppRateCounter", c.counter);
+        file.store().SetInt("RateAppLater", c.later);
+        file.store().SetInt("RateAppGoodTimeNow", c.goodTime);
+        file.store().SetInt("AppWasRated", c.rated);
+        file.store().SetInt("RateNever", c.never);
         engine::PlatformInfo::SetDevelopmentRun(c.dev);
-        Launch l;
+        Launch l(file);
         l.t.Frames(1);
         l.manager->CheckShowPanel();
         EXPECT_EQ(*l.shown, c.shown ? 1 : 0);
-        EXPECT_EQ(Prefs().GetInt("AppRateCounter"), c.counterAfter);
-        EXPECT_EQ(Prefs().GetInt("RateAppGoodTimeNow"), c.goodTimeAfter);
+        EXPECT_EQ(file.store().GetInt("AppRateCounter"), c.counterAfter);
+        EXPECT_EQ(file.store().GetInt("RateAppGoodTimeNow"), c.goodTimeAfter);
     }
 }
 
 TEST_F(RatePrompt, AnswersAreStoredAndEndTheAsking) {
-    Launch l;
+    Launch l(file);
     l.t.Frames(1);
     RateAppRelatedButton& button = l.t.world.CreateObject("Button").AddComponent<RateAppRelatedButton>();
-    Prefs().SetInt("AppRateCounter", 20);
+    file.store().SetInt("AppRateCounter", 20);
     button.RateLaterButtonClick();
-    EXPECT_EQ(Prefs().GetInt("AppRateCounter"), 0);
-    EXPECT_EQ(Prefs().GetInt("RateAppLater"), 1);
+    EXPECT_EQ(file.store().GetInt("AppRateCounter"), 0);
+    EXPECT_EQ(file.store().GetInt("RateAppLater"), 1);
     for (int i = 0; i < 14; ++i) l.manager->CheckShowPanel();
     EXPECT_EQ(*l.shown, 0);
     l.manager->CheckShowPanel();
     EXPECT_EQ(*l.shown, 1) << "the 15th check after a later answer";
 
-    Prefs().SetInt("AppAlreadyRated", 1);
+    file.store().SetInt("AppAlreadyRated", 1);
     EXPECT_FALSE(l.manager->RatePanelAlreadyShown()) << "the store page key is a different one";
     button.RateNeverButtonClick();
     EXPECT_TRUE(l.manager->RatePanelAlreadyShown());
-    Prefs().DeleteKey("RateNever");
+    file.store().DeleteKey("RateNever");
     button.RateAppButtonClick();
     EXPECT_TRUE(l.manager->RatePanelAlreadyShown());
 
@@ -135,7 +132,7 @@ TEST_F(RatePrompt, AnswersAreStoredAndEndTheAsking) {
 }
 
 TEST_F(RatePrompt, ScoreManagerMarksGoodAndBadTimes) {
-    Launch l;
+    Launch l(file);
     ScoreManager& scores = l.t.world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
     l.t.Frames(1);
     scores.rateTimeMarked.Emit(true);
@@ -145,8 +142,8 @@ TEST_F(RatePrompt, ScoreManagerMarksGoodAndBadTimes) {
 }
 
 TEST_F(RatePrompt, WithoutAPanelTheGoodTimeStaysPending) {
-    Prefs().SetInt("RateAppGoodTimeNow", 1);
-    Launch l(false);
+    file.store().SetInt("RateAppGoodTimeNow", 1);
+    Launch l(file, false);
     l.t.RunFor(1);
     EXPECT_TRUE(l.manager->IsGoodTimeToRateApp());
     l.manager->MovePanelOut();  // nothing to move, nothing breaks
@@ -162,8 +159,8 @@ TEST_F(RatePrompt, SecondManagerInALaterSceneGoesAndTheCheckIsNotRepeated) {
     t.world.LoadScene("B");
     t.RunFor(1);
     EXPECT_EQ(t.world.CountObjectsOfType<RateAppPanelManager>(), 1);
-    EXPECT_EQ(Prefs().GetInt("AppRateCounter"), 1);
-    EXPECT_EQ(Prefs().GetInt("AppButtonDelayedCounter"), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("AppRateCounter"), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("AppButtonDelayedCounter"), 1);
 }
 
 TEST_F(RatePrompt, DelayedButtonAppearsFromTheStartItWaitsFor) {
@@ -173,9 +170,9 @@ TEST_F(RatePrompt, DelayedButtonAppearsFromTheStartItWaitsFor) {
     };
     for (const Case& c : {Case{0, 10, false}, Case{8, 10, false}, Case{9, 10, true}, Case{0, 1, true}, Case{0, 0, true}}) {
         SCOPED_TRACE(testing::Message() << c.storedStarts << " starts before, enable after " << c.enableAfter);
-        Prefs().DeleteAll();
-        Prefs().SetInt("AppButtonDelayedCounter", c.storedStarts);
-        Launch l(false);
+        test::PlayerFile file;
+        file.store().SetInt("AppButtonDelayedCounter", c.storedStarts);
+        Launch l(file, false);
         GameObject* button = nullptr;
         {
             World::BuildScope scope(l.t.world);
@@ -199,7 +196,7 @@ TEST_F(RatePrompt, StorePageIsLoggedOpenedAndRemembered) {
     const std::string page = "https://play.google.com/store/apps/details?id=com.example.bulwark";
     EXPECT_TRUE(log.Contains("Rate App: " + page));
     EXPECT_EQ(opener->opened, std::vector<std::string>{page});
-    EXPECT_EQ(Prefs().GetInt("AppAlreadyRated"), 1);
+    EXPECT_EQ(t.world.prefs().GetInt("AppAlreadyRated"), 1);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "services/ShowAchievements.h"
 #include "services/SocialLoginButton.h"
 #include "services/SocialManager.h"
+#include "tests/PlayerFile.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,6 @@ using engine::Color;
 using engine::GameObject;
 using engine::World;
 
-engine::PreferenceStore& Prefs() { return engine::PreferenceStore::Shared(); }
-
 // One launch of the game: a recording game service (signed in as the last launch left
 // it), the manager with its info label and its two screens, and two login buttons.
 struct Launch {
@@ -37,7 +36,8 @@ struct Launch {
     engine::UIText* failureText = nullptr;
     SocialLoginButton* buttons[2] = {};
 
-    explicit Launch(bool succeeds = true) {
+    explicit Launch(const test::PlayerFile& file, bool succeeds = true) {
+        file.OpenIn(t.world);
         service->signInSucceeds = succeeds;
         t.world.services().gameService = service;
         World::BuildScope scope(t.world);
@@ -65,17 +65,16 @@ struct Launch {
 
 class SignIn : public ::testing::Test {
 protected:
-    void SetUp() override { Prefs().DeleteAll(); }
-    void TearDown() override { Prefs().DeleteAll(); }
+    test::PlayerFile file;
 };
 
 TEST_F(SignIn, FirstStartInvitesOnceAndASuccessSignsInByItselfNextTime) {
     {
-        Launch first;
+        Launch first(file);
         first.t.Frames(2);
         EXPECT_EQ(first.service->signInRequests, 0);
         EXPECT_TRUE(first.invitation->activeSelf());
-        EXPECT_EQ(Prefs().GetInt("FirstSignIn", 1), 0);
+        EXPECT_EQ(file.store().GetInt("FirstSignIn", 1), 0);
         EXPECT_FALSE(first.info->enabled()) << "the label is hidden";
 
         engine::LogCapture log;
@@ -89,9 +88,9 @@ TEST_F(SignIn, FirstStartInvitesOnceAndASuccessSignsInByItselfNextTime) {
         EXPECT_EQ(first.info->text(), "Connected");
         EXPECT_EQ(first.ColorOf(0), SocialLoginButton::kSignedIn);
         EXPECT_EQ(first.ColorOf(1), SocialLoginButton::kSignedIn) << "both buttons follow";
-        EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 1);
+        EXPECT_EQ(file.store().GetInt("AuthenticateUser"), 1);
     }
-    Launch second;
+    Launch second(file);
     second.t.Frames(2);
     EXPECT_EQ(second.service->signInRequests, 1) << "signed in at start";
     EXPECT_TRUE(second.service->signedIn);
@@ -99,24 +98,24 @@ TEST_F(SignIn, FirstStartInvitesOnceAndASuccessSignsInByItselfNextTime) {
 }
 
 TEST_F(SignIn, SignInWhileSignedInOnlyClearsTheInvitationFlag) {
-    Launch l;
+    Launch l(file);
     l.t.Frames(1);
     l.service->signedIn = true;
-    Prefs().SetInt("FirstSignIn", 1);
+    file.store().SetInt("FirstSignIn", 1);
     l.info->SetText("before");
     int waiting = 0;
     auto c = SocialManager::myLoginWaitingDelegate.Connect([&] { ++waiting; });
     l.manager->SignInNow();
     l.t.Frames(1);
-    EXPECT_EQ(Prefs().GetInt("FirstSignIn", 1), 0);
+    EXPECT_EQ(file.store().GetInt("FirstSignIn", 1), 0);
     EXPECT_EQ(waiting, 0);
     EXPECT_EQ(l.service->signInRequests, 0);
     EXPECT_EQ(l.info->text(), "before");
 }
 
 TEST_F(SignIn, FailureShowsItsScreenWithTheServicesReasonAndKeepsTheWish) {
-    Prefs().SetInt("AuthenticateUser", 1);
-    Launch l(false);
+    file.store().SetInt("AuthenticateUser", 1);
+    Launch l(file, false);
     l.service->signInProblem = "The score book cannot be written.";
     engine::LogCapture log;
     l.t.Frames(2);
@@ -126,24 +125,24 @@ TEST_F(SignIn, FailureShowsItsScreenWithTheServicesReasonAndKeepsTheWish) {
     EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
     EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedOut);
     EXPECT_TRUE(l.failure->activeSelf());
-    EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 1) << "tried again next start";
+    EXPECT_EQ(file.store().GetInt("AuthenticateUser"), 1) << "tried again next start";
 }
 
 TEST_F(SignIn, SignOutTurnsButtonsRedAndTheNextStartStaysSignedOut) {
-    Prefs().SetInt("AuthenticateUser", 1);
-    Prefs().SetInt("FirstSignIn", 0);
+    file.store().SetInt("AuthenticateUser", 1);
+    file.store().SetInt("FirstSignIn", 0);
     {
-        Launch l;
+        Launch l(file);
         l.t.Frames(2);
         ASSERT_TRUE(l.service->signedIn);
         l.buttons[0]->SignInOrOutOnSocialManager();
         EXPECT_FALSE(l.service->signedIn);
         EXPECT_EQ(l.info->text(), "Disconnected");
-        EXPECT_EQ(Prefs().GetInt("AuthenticateUser"), 0);
+        EXPECT_EQ(file.store().GetInt("AuthenticateUser"), 0);
         EXPECT_EQ(l.ColorOf(0), SocialLoginButton::kSignedOut);
         EXPECT_EQ(l.ColorOf(1), SocialLoginButton::kSignedOut);
     }
-    Launch next;
+    Launch next(file);
     next.t.Frames(2);
     EXPECT_EQ(next.service->signInRequests, 0);
     EXPECT_FALSE(next.invitation->activeSelf());
@@ -151,7 +150,7 @@ TEST_F(SignIn, SignOutTurnsButtonsRedAndTheNextStartStaysSignedOut) {
 
 // Guards the button that was switched off and on again: it must still follow.
 TEST_F(SignIn, ReenabledLoginButtonStillFollowsTheState) {
-    Launch l;
+    Launch l(file);
     l.t.Frames(1);
     l.buttons[0]->SetEnabled(false);
     l.t.Frames(1);
@@ -169,7 +168,7 @@ TEST_F(SignIn, ReenabledLoginButtonStillFollowsTheState) {
 }
 
 TEST_F(SignIn, BoardAndAchievementButtonsOpenScreensOnlyWhenSignedIn) {
-    Launch l;
+    Launch l(file);
     GameObject& boardObject = l.t.world.CreateObject("Board");
     auto& press = boardObject.AddComponent<engine::Button>();
     auto& board = boardObject.AddComponent<LeaderboardsGeneralButton>();
