@@ -2,7 +2,6 @@
 // whatever the frame rate or the sound, and drawing for the picture changes nothing.
 #include "content/GameScene.h"
 #include "content/Scenes.h"
-#include "engine/PreferenceStore.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/UISystem.h"
@@ -54,7 +53,6 @@ struct Played {
 
 // Plays `turns` turns of the real game scene at `fps`, clicking the same points.
 Played Play(std::uint64_t seed, float fps, engine::AudioMode sound, int turns, bool drawDecorations = false) {
-    engine::PreferenceStore::Shared().DeleteKey(Player_Fortress::kBallBonusKey);
     test::TestWorld t;
     t.frameTime = 1.0f / fps;
     t.world.random().SetRunSeed(seed);
