@@ -5,9 +5,11 @@
 // a handle to a freed slot reads as stale, until that one slot has been reused 2^32 - 1
 // times. Acquire reuses the slot freed last or adds one; a fixed pool that picks its own
 // slot (the audio voices) makes its slots with Grow and takes one with AcquireAt.
-// Acquiring resets the value to T{}; freeing leaves it for the owner to clear.
+// Acquiring resets the value: through its Reset() when T has one (to keep memory the
+// value holds, so reuse allocates nothing), else to T{}; freeing leaves it for the owner.
 // Main thread only; nothing allocates once the pool has reached its working size.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +22,8 @@ struct SlotHandle {
     friend bool operator==(const SlotHandle&, const SlotHandle&) = default;
 };
 
-template <class T>
+// kMaxGeneration is where generations wrap back to 1 (small only in tests of the wrap).
+template <class T, std::uint32_t kMaxGeneration = UINT32_MAX>
 class SlotPool {
 public:
     void Reserve(std::size_t n) {
@@ -56,7 +59,7 @@ public:
         if (!Live(h)) return false;
         Slot& s = slots_[h.index];
         s.live = false;
-        if (++s.generation == 0) s.generation = 1;
+        s.generation = s.generation == kMaxGeneration ? 1 : s.generation + 1;
         free_.push_back(h.index);
         return true;
     }
@@ -82,7 +85,10 @@ private:
     };
     SlotHandle Take(std::uint32_t index) {
         Slot& s = slots_[index];
-        s.value = T{};
+        if constexpr (requires { s.value.Reset(); })
+            s.value.Reset();
+        else
+            s.value = T{};
         s.live = true;
         return {index, s.generation};
     }

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld2D.h"
 
 #include "engine/Log.h"
+#include "engine/SlotPool.h"
 
 #include <box2d/box2d.h>
 
@@ -65,17 +66,25 @@ bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 struct BodySlot {
     b2Body* body = nullptr;
-    std::uint32_t generation = 1;
     float explicitMass = 0.0f;
-    std::vector<std::uint32_t> fixtures; // FixtureId slots owned by this body
-    std::vector<b2Fixture*> chains;      // chain loops set by SetChainLoops
+    std::vector<SlotHandle> fixtures; // owned by this body
+    std::vector<b2Fixture*> chains;   // chain loops set by SetChainLoops
+    // Reused slots keep their lists' memory, so a steady game allocates nothing here.
+    void Reset() {
+        body = nullptr;
+        explicitMass = 0.0f;
+        fixtures.clear();
+        chains.clear();
+    }
 };
 
 struct FixtureSlot {
     b2Fixture* fixture = nullptr;
-    std::uint32_t generation = 1;
-    std::uint32_t body = 0;
+    SlotHandle body;
 };
+
+SlotHandle Handle(BodyId id) { return {id.index, id.generation}; }
+SlotHandle Handle(FixtureId id) { return {id.index, id.generation}; }
 
 // A contact that was touching a body's chain loops when they were replaced; the new loops'
 // first contact with the same fixture continues it rather than beginning a new one.
@@ -84,18 +93,12 @@ struct CarriedContact {
     const b2Body* chainBody;
 };
 
-void NextGeneration(std::uint32_t& g) {
-    if (++g == 0) g = 1;
-}
-
 } // namespace
 
 struct PhysicsWorld2D::Impl final : b2ContactListener {
     b2World world;
-    std::vector<BodySlot> bodies;
-    std::vector<std::uint32_t> freeBodies;
-    std::vector<FixtureSlot> fixtures;
-    std::vector<std::uint32_t> freeFixtures;
+    SlotPool<BodySlot> bodies;
+    SlotPool<FixtureSlot> fixtures;
     std::vector<ContactEvent> events;
     std::vector<b2Body*> pendingDestroy;
     std::vector<CarriedContact> carried;
@@ -108,20 +111,15 @@ struct PhysicsWorld2D::Impl final : b2ContactListener {
     }
 
     b2Body* Body(BodyId id) const {
-        if (id.generation == 0 || id.index >= bodies.size()) return nullptr;
-        const BodySlot& s = bodies[id.index];
-        return s.generation == id.generation ? s.body : nullptr;
+        const BodySlot* s = bodies.Get(Handle(id));
+        return s ? s->body : nullptr;
     }
 
-    BodySlot* Slot(BodyId id) {
-        if (!Body(id)) return nullptr;
-        return &bodies[id.index];
-    }
+    BodySlot* Slot(BodyId id) { return bodies.Get(Handle(id)); }
 
     b2Fixture* Fixture(FixtureId id) const {
-        if (id.generation == 0 || id.index >= fixtures.size()) return nullptr;
-        const FixtureSlot& s = fixtures[id.index];
-        return s.generation == id.generation ? s.fixture : nullptr;
+        const FixtureSlot* s = fixtures.Get(Handle(id));
+        return s ? s->fixture : nullptr;
     }
 
     bool Locked(const char* what) const {
@@ -151,28 +149,21 @@ struct PhysicsWorld2D::Impl final : b2ContactListener {
         if (!s || Locked("adding a fixture")) return {};
         const b2FixtureDef fd = MakeFixtureDef(def, &shape);
         b2Fixture* f = s->body->CreateFixture(&fd);
-        std::uint32_t index;
-        if (!freeFixtures.empty()) {
-            index = freeFixtures.back();
-            freeFixtures.pop_back();
-        } else {
-            index = static_cast<std::uint32_t>(fixtures.size());
-            fixtures.emplace_back();
-        }
-        FixtureSlot& fs = fixtures[index];
+        const SlotHandle h = fixtures.Acquire();
+        FixtureSlot& fs = *fixtures.Get(h);
         fs.fixture = f;
-        fs.body = id.index;
-        s->fixtures.push_back(index);
+        fs.body = Handle(id);
+        s->fixtures.push_back(h);
         ApplyMass(*s);
-        return {index, fs.generation};
+        return {h.index, h.generation};
     }
 
-    void FreeFixtureSlot(std::uint32_t index) {
-        FixtureSlot& fs = fixtures[index];
-        ForgetCarried(fs.fixture);
-        fs.fixture = nullptr;
-        NextGeneration(fs.generation);
-        freeFixtures.push_back(index);
+    void FreeFixtureSlot(SlotHandle h) {
+        FixtureSlot* fs = fixtures.Get(h);
+        if (!fs) return;
+        ForgetCarried(fs->fixture);
+        fs->fixture = nullptr;
+        fixtures.Release(h);
     }
 
     // An already touching contact between the same two colliders, or one carried over a
@@ -264,26 +255,17 @@ BodyId PhysicsWorld2D::CreateBody(const BodyDef2D& def) {
     if (!Finite(def.position) || !Finite(def.linearVelocity) || !std::isfinite(def.angle))
         Log::Error("PhysicsWorld2D: body created with a non-finite position, angle or velocity; using zero");
 
-    std::uint32_t index;
-    if (!m.freeBodies.empty()) {
-        index = m.freeBodies.back();
-        m.freeBodies.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(m.bodies.size());
-        m.bodies.emplace_back();
-    }
-    BodySlot& s = m.bodies[index];
-    s.body = m.world.CreateBody(&bd);
-    s.explicitMass = 0.0f;
+    const SlotHandle h = m.bodies.Acquire();
+    m.bodies.Get(h)->body = m.world.CreateBody(&bd);
     ++m.bodyCount;
-    return {index, s.generation};
+    return {h.index, h.generation};
 }
 
 void PhysicsWorld2D::DestroyBody(BodyId id) {
     Impl& m = *impl_;
     BodySlot* s = m.Slot(id);
     if (!s) return;
-    for (std::uint32_t f : s->fixtures) m.FreeFixtureSlot(f);
+    for (SlotHandle f : s->fixtures) m.FreeFixtureSlot(f);
     for (b2Fixture* f : s->chains) m.ForgetCarried(f);
     s->fixtures.clear();
     s->chains.clear();
@@ -293,8 +275,7 @@ void PhysicsWorld2D::DestroyBody(BodyId id) {
     else
         m.world.DestroyBody(s->body);
     s->body = nullptr;
-    NextGeneration(s->generation);
-    m.freeBodies.push_back(id.index);
+    m.bodies.Release(Handle(id));
     --m.bodyCount;
 }
 
@@ -459,9 +440,9 @@ void PhysicsWorld2D::DestroyFixture(FixtureId id) {
     Impl& m = *impl_;
     b2Fixture* f = m.Fixture(id);
     if (!f || m.Locked("destroying a fixture")) return;
-    BodySlot& s = m.bodies[m.fixtures[id.index].body];
-    std::erase(s.fixtures, id.index);
-    m.FreeFixtureSlot(id.index);
+    BodySlot& s = *m.bodies.Get(m.fixtures.Get(Handle(id))->body);
+    std::erase(s.fixtures, Handle(id));
+    m.FreeFixtureSlot(Handle(id));
     s.body->DestroyFixture(f);
     m.ApplyMass(s);
 }
@@ -530,12 +511,12 @@ int PhysicsWorld2D::SetChainLoops(BodyId id, std::span<const std::vector<Vec2>> 
 
 int PhysicsWorld2D::ChainLoopCount(BodyId id) const {
     const b2Body* b = impl_->Body(id);
-    return b ? static_cast<int>(impl_->bodies[id.index].chains.size()) : 0;
+    return b ? static_cast<int>(impl_->bodies.Get(Handle(id))->chains.size()) : 0;
 }
 
 void PhysicsWorld2D::SetChainFilter(BodyId id, std::uint16_t categoryBits, std::uint16_t maskBits) {
     if (!impl_->Body(id)) return;
-    for (b2Fixture* f : impl_->bodies[id.index].chains) {
+    for (b2Fixture* f : impl_->bodies.Get(Handle(id))->chains) {
         b2Filter filter = f->GetFilterData();
         filter.categoryBits = categoryBits;
         filter.maskBits = maskBits;
