@@ -61,8 +61,10 @@ void AdsManager::OnEnable() {
         firstEnableDone_ = true;
         FirstEnable();
     }
-    WatchGameOver();
+    if (owner_) gameOver_ = world().events().Connect<GameOver>([this](const GameOver&) { OnGameOver(); });
 }
+
+void AdsManager::OnDisable() { gameOver_.Disconnect(); }
 
 void AdsManager::FirstEnable() {
     if (!owner_ || world().Instance<AdsManager>() != this) return;
@@ -87,17 +89,6 @@ void AdsManager::FirstEnable() {
     }
     LoadNewPelmorInterstitial();
     LoadNewPelmorRewardedVideo();
-}
-
-void AdsManager::Update() {
-    if (world().Instance<GameStateManager>() != watchedGame_.Get()) WatchGameOver();
-}
-
-void AdsManager::WatchGameOver() {
-    GameStateManager* game = world().Instance<GameStateManager>();
-    watchedGame_ = game;
-    gameOverConnection_.Disconnect();
-    if (game && owner_) gameOverConnection_ = game->gameOver.Connect([this] { OnGameOver(); });
 }
 
 void AdsManager::OnGameOver() {

@@ -10,7 +10,7 @@
 //
 // Networks come from world().services(); a missing one is never ready. The event lists
 // a rewarded show is given are held weakly: a list whose owner is gone is skipped.
-// Interstitial at game over: the manager listens to GameStateManager::gameOver and
+// Interstitial at game over: the manager hears GameOver on its World's dispatcher and
 // asks the rate prompt first (it may take the moment).
 #include "engine/Component.h"
 #include "engine/EventList.h"
@@ -25,8 +25,6 @@
 #include <string_view>
 
 namespace bulwark {
-
-class GameStateManager;
 
 class AdsManager : public engine::Component {
 public:
@@ -79,13 +77,12 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
+    void OnDisable() override;
 
 private:
     void FirstEnable();
     void HandleShowResult(engine::BrenvoShowResult result);
     void StoreLists(const Events& finished, const Events& skipped, const Events& canceled);
-    void WatchGameOver();
     void OnGameOver();
     std::int64_t Now() const;
     engine::PelmorAds* Pelmor() const;
@@ -97,9 +94,7 @@ private:
     std::shared_ptr<engine::PelmorInterstitial> interstitial_;
     engine::PelmorRewardedVideo* pelmorRewardBasedVideo_ = nullptr;
     engine::ScopedConnection rewardConnection_;
-    engine::ScopedConnection gameOverConnection_;
-    // A handle, not a pointer: a new game's manager may take the freed one's address.
-    engine::Ref<GameStateManager> watchedGame_;
+    engine::ScopedConnection gameOver_;
 };
 
 } // namespace bulwark

@@ -245,7 +245,7 @@ void World::SwitchScene(const std::string& name) {
         BuildScope scope(*this);
         scenes_.find(name)->second(*this);
     }
-    sceneLoaded.Invoke(activeScene_);
+    events_.Emit<SceneLoaded>({}, {activeScene_});
 }
 
 // --- the loop ---

@@ -15,7 +15,7 @@
 // outermost scope closes, so the builder can set every field before Awake runs.
 #include "engine/ComponentCast.h"
 #include "engine/Component.h"
-#include "engine/EventList.h"
+#include "engine/Dispatcher.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Math.h"
@@ -38,6 +38,13 @@ namespace bulwark::engine {
 
 class Component;
 class PreferenceStore;
+class World;
+
+// Told after every scene load, the first included.
+struct SceneLoaded {
+    using Owner = World;
+    const std::string& name;
+};
 
 class World {
 public:
@@ -51,6 +58,8 @@ public:
     Input& input() { return input_; }
     const Input& input() const { return input_; }
     RoutineScheduler& routines() { return routines_; }
+    // This World's announcements: see engine/Dispatcher.h.
+    Dispatcher& events() { return events_; }
     // Device services (clock, address opener, ...): see engine/services/Services.h.
     Services& services() { return services_; }
     const Services& services() const { return services_; }
@@ -112,8 +121,6 @@ public:
     bool LoadSceneNow(std::string_view name);
     void ReloadScene() { LoadScene(activeScene_); }
     const std::string& activeSceneName() const { return activeScene_; }
-    // Told after every load, the first included, with the scene's name.
-    EventList<const std::string&> sceneLoaded;
 
     // --- systems ---
     template <class T, class... Args> T& AddSystem(Args&&... args) {
@@ -180,6 +187,7 @@ private:
     SingletonRegistry singletons_;
     RandomStreams random_;
     std::unique_ptr<PreferenceStore> prefs_;
+    Dispatcher events_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     std::vector<Component*> pendingStart_;

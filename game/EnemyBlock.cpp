@@ -40,7 +40,7 @@ void EnemyBlock::UpdateHealth() {
     if (deathParticles) world().Instantiate(deathParticles, transform().position());
     if (ScoreManager* score = world().Instance<ScoreManager>()) score->IncreaseScore(maxHealth);
     if (FieldManager* field = world().Instance<FieldManager>()) {
-        field->blockDestroyed.Emit(maxHealth);
+        world().events().Emit<BlockDestroyed>({}, {maxHealth});
         field->RemoveBrick(gameObject());
     } else {
         world().Destroy(gameObject());

@@ -42,4 +42,11 @@ private:
     void PlayHitAnimation();
 };
 
+// Announced on the World's dispatcher when a block is destroyed by hits, after it
+// scored: its starting health.
+struct BlockDestroyed {
+    using Owner = EnemyBlock;
+    std::int32_t maxHealth;
+};
+
 } // namespace bulwark

@@ -54,15 +54,18 @@ void FieldManager::Start() {
                                gsm->currentGameState == State::WaitingForBallsToEscape);
     else
         SetColliderAutoRebuild(false);
-    if (GameStateManager* gsm = world().Instance<GameStateManager>()) {
-        listenedTo_ = Ref<GameStateManager>(gsm);
-        listenerId_ = gsm->onStateChanged.Add([this] { OnGameStateChanged(); });
-    }
+    started_ = true;
+    Listen();
 }
 
-void FieldManager::OnDestroy() {
-    if (GameStateManager* gsm = listenedTo_.Get()) gsm->onStateChanged.Remove(listenerId_);
-    listenedTo_.Reset();
+void FieldManager::OnEnable() {
+    if (started_) Listen();  // from Start on: the grid must be there first
+}
+
+void FieldManager::OnDisable() { stateChanged_.Disconnect(); }
+
+void FieldManager::Listen() {
+    stateChanged_ = world().events().Connect<GameStateChanged>([this](const GameStateChanged&) { OnGameStateChanged(); });
 }
 
 GameStateManager* FieldManager::Manager() const { return world().Instance<GameStateManager>(); }

@@ -12,7 +12,6 @@
 // The merged collision shape of the field's object rebuilds itself only while balls fly
 // (Shooting, WaitingForBallsToEscape) and stays as it was while objects slide.
 #include "engine/Component.h"
-#include "engine/EventList.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
@@ -58,9 +57,6 @@ public:
     std::vector<engine::Color> dangerColors;                  // strongest first
     std::vector<std::shared_ptr<engine::AudioClip>> blockHitClips;  // strongest first
 
-    // A block was destroyed by hits (its starting health), after it scored.
-    engine::Signal<std::int32_t> blockDestroyed;
-
     // runtime
     std::vector<FieldPosition*> allFields;                   // every cell once; shuffled by waves
     std::vector<std::vector<FieldPosition*>> allFieldsArray;  // [x + xBlockCount][y + yBlockCount]
@@ -105,11 +101,13 @@ public:
     void Awake() override;
     void Start() override;
     void Update() override;
-    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     engine::Ref<engine::AudioSource> myAudio;  // the field object's own
     GameStateManager* Manager() const;
+    void Listen();
     void SetColliderAutoRebuild(bool automatic);
     void PlayHitSound(int health);
     void HandOver(int x, int y, int toX, int toY);
@@ -120,8 +118,8 @@ private:
 
     int gridX_ = 0, gridY_ = 0;         // the size the grid was built with
     std::vector<FieldPosition> cells_;  // the records allFields and allFieldsArray point into
-    engine::Ref<GameStateManager> listenedTo_;
-    engine::EventList<>::ListenerId listenerId_ = 0;
+    engine::ScopedConnection stateChanged_;
+    bool started_ = false;
     mutable bool warnedNoColors_ = false;
 };
 

@@ -68,7 +68,7 @@ void GameStateManager::SetGameState(GameState state) {
     if (auto* score = world().Instance<ScoreManager>()) score->TryToSetNewHighscore();
     currentGameState = state;
     watchingVolley_ = false;
-    if (!onStateChanged.Empty()) onStateChanged.Invoke();
+    world().events().Emit<GameStateChanged>({}, {state});
     if (state == GameState::WaitingForBallsToEscape) return;
     if (state == GameState::Shooting) currentSpeedTime = speedChangeTime;
     world().time().SetTimeScale(normalTimeScale);
@@ -157,9 +157,9 @@ void GameStateManager::PlayGameOverSound() {
 }
 
 void GameStateManager::EndGame() {
-    if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) scorePanelDue.Emit(*panel);
+    if (engine::GameObject* panel = world().FindWithTag("ScorePanel")) world().events().Emit<ScorePanelDue>({}, {*panel});
     PlayGameOverSound();
-    gameOver.Emit();
+    world().events().Emit<GameOver>({}, {});
 }
 
 } // namespace bulwark

@@ -18,10 +18,8 @@
 // Balls register themselves with their world's manager (RegisterBall in Awake); a
 // registered ball counts until its destruction takes effect at the end of the frame.
 #include "engine/Component.h"
-#include "engine/EventList.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
-#include "engine/Signal.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +40,6 @@ public:
         WaitingForBallsToEscape = 3,
         GameOver = 4,
     };
-    using OnStateChanged = engine::EventList<>;
 
 
     // An all-balls-gone check looks again this long (scaled) after it starts, so a ball
@@ -58,15 +55,6 @@ public:
     // A ball this far outside the grid (in cells, either axis) has escaped every zone.
     float ballEscapeMargin = 10.0f;
     std::shared_ptr<engine::AudioClip> gameOverClip;
-
-    // runtime
-    OnStateChanged onStateChanged;
-    // EndGame, in this order: the object tagged "ScorePanel" is due to slide in (told
-    // only when the scene has one) ...
-    engine::Signal<engine::GameObject&> scorePanelDue;
-    // ... the game-over sound plays, then the end-of-game decisions of later subsystems
-    // (the interstitial unless the rate prompt takes the moment) listen here.
-    engine::Signal<> gameOver;
 
     void SetGameState(GameState state);
     // The routine that fires the current Shooting state's balls, on `shooter`. Ignored
@@ -102,5 +90,22 @@ private:
 };
 
 const char* ToString(GameStateManager::GameState state);
+
+// Announced on the World's dispatcher. Every SetGameState, after the state is stored.
+struct GameStateChanged {
+    using Owner = GameStateManager;
+    GameStateManager::GameState state;
+};
+// EndGame, in this order: the object tagged "ScorePanel" is due to slide in (told only
+// when the scene has one) ...
+struct ScorePanelDue {
+    using Owner = GameStateManager;
+    engine::GameObject& panel;
+};
+// ... the game-over sound plays, then the end-of-game decisions of later subsystems
+// (the interstitial unless the rate prompt takes the moment) listen here.
+struct GameOver {
+    using Owner = GameStateManager;
+};
 
 } // namespace bulwark

@@ -28,14 +28,15 @@ void ScoreManager::Awake() {
     owner_ = true;
     highscore = ReadHighscore(world().prefs());
     UpdateHighScoreTexts();
-    sceneListener_ = world().sceneLoaded.Add([this](const std::string& scene) { OnSceneLoaded(scene); });
 }
 
-void ScoreManager::OnDestroy() {
-    if (!owner_) return;
-    world().sceneLoaded.Remove(sceneListener_);
-    owner_ = false;
+void ScoreManager::OnEnable() {
+    if (owner_)
+        sceneLoaded_ = world().events().Connect<engine::SceneLoaded>(
+            [this](const engine::SceneLoaded& e) { OnSceneLoaded(e.name); });
 }
+
+void ScoreManager::OnDisable() { sceneLoaded_.Disconnect(); }
 
 void ScoreManager::OnSceneLoaded(const std::string&) {
     UpdateHighScoreTexts();  // shows the best held so far
@@ -77,15 +78,15 @@ void ScoreManager::TryToSetNewHighscore() {
     if (stored.raised) {
         highscore = score;
         ++currentHighscoreStreak;
-        newHighscoreStored.Emit(highscore, currentHighscoreStreak);
+        world().events().Emit<NewHighscoreStored>({}, {highscore, currentHighscoreStreak});
         const bool goodTime =
             currentHighscoreStreak >= highscoreStreakForRatePanel && score >= minimumScoreForRatePanel;
-        rateTimeMarked.Emit(goodTime);
+        world().events().Emit<RateTimeMarked>({}, {goodTime});
         for (NewHighscoreText* t : labels) t->ShowNewHighscoreText();
     } else {
         for (NewHighscoreText* t : labels) t->HideNewHighscoreText();
     }
-    scoreForLeaderboard.Emit(score, leaderboardID);
+    world().events().Emit<ScoreForLeaderboard>({}, {score, leaderboardID});
 }
 
 } // namespace bulwark

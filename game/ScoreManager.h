@@ -6,9 +6,8 @@
 // rate prompt whether the moment is good, switches the new-highscore labels, and
 // reports the score to the leaderboard when the player is signed in.
 #include "engine/Component.h"
-#include "engine/Signal.h"
-#include "engine/EventList.h"
 #include "engine/Object.h"
+#include "engine/Signal.h"
 
 #include <cstdint>
 #include <string>
@@ -24,15 +23,6 @@ class ScoreManager : public engine::Component {
 public:
     static constexpr const char* kHighscoreKey = "Highscore";
 
-
-    // Announcements, in this order within TryToSetNewHighscore:
-    // a new best was stored (the best, the streak it makes) ...
-    engine::Signal<std::int32_t, std::int32_t> newHighscoreStored;
-    // ... which marks a good (true) or bad (false) time to ask for a rating ...
-    engine::Signal<bool> rateTimeMarked;
-    // ... and at every check the score for the board named leaderboardID; the game
-    // service reports it when the player is signed in.
-    engine::Signal<std::int32_t, const std::string&> scoreForLeaderboard;
 
     // runtime
     std::int32_t score = 0;
@@ -50,14 +40,35 @@ public:
     void OnSceneLoaded(const std::string& scene);
 
     void Awake() override;
-    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
     std::vector<ScoreText*> allScoreTexts;          // found at the last update
     std::vector<HighscoreText*> allHighscoreTexts;  // found at the last update
     std::vector<NewHighscoreText*> newHighscoreTexts_;  // scratch
     bool owner_ = false;  // this copy won the Instance slot
-    engine::EventList<const std::string&>::ListenerId sceneListener_ = 0;
+    engine::ScopedConnection sceneLoaded_;
+};
+
+// Announced on the World's dispatcher, in this order within TryToSetNewHighscore:
+// a new best was stored (the best, the streak it makes) ...
+struct NewHighscoreStored {
+    using Owner = ScoreManager;
+    std::int32_t highscore;
+    std::int32_t streak;
+};
+// ... which marks a good (true) or bad (false) time to ask for a rating ...
+struct RateTimeMarked {
+    using Owner = ScoreManager;
+    bool goodTime;
+};
+// ... and at every check the score for the board named leaderboardID; the game service
+// reports it when the player is signed in.
+struct ScoreForLeaderboard {
+    using Owner = ScoreManager;
+    std::int32_t score;
+    const std::string& board;
 };
 
 } // namespace bulwark

@@ -7,20 +7,12 @@
 
 namespace bulwark {
 
-void ScorePanelAtGameOver::OnEnable() { Listen(); }
-
-// A manager built after this object in the same scene wakes later; by Start it has.
-void ScorePanelAtGameOver::Start() { Listen(); }
-
-void ScorePanelAtGameOver::OnDisable() { panelDue_.Disconnect(); }
-
-void ScorePanelAtGameOver::Listen() {
-    if (panelDue_.Connected()) return;
-    GameStateManager* gsm = world().Instance<GameStateManager>();
-    if (!gsm || &gsm->world() != &world()) return;
-    panelDue_ = gsm->scorePanelDue.Connect([](engine::GameObject& panel) {
-        if (auto* fly = panel.GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Up);
+void ScorePanelAtGameOver::OnEnable() {
+    panelDue_ = world().events().Connect<ScorePanelDue>([](const ScorePanelDue& e) {
+        if (auto* fly = e.panel.GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Up);
     });
 }
+
+void ScorePanelAtGameOver::OnDisable() { panelDue_.Disconnect(); }
 
 } // namespace bulwark

@@ -3,6 +3,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/services/GameService.h"
+#include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
@@ -17,45 +18,30 @@ void AchievementManager::Awake() {
     owner_ = true;
 }
 
-void AchievementManager::Update() {
-    if (owner_) Follow();
+void AchievementManager::OnEnable() {
+    if (!owner_) return;
+    engine::Dispatcher& events = world().events();
+    stateChanged_ = events.Connect<GameStateChanged>([this](const GameStateChanged& e) { OnStateChanged(e.state); });
+    gameOver_ = events.Connect<GameOver>([this](const GameOver&) {
+        // One statement: instances sharing the folder each count their games.
+        if (world().prefs().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
+    });
+    blockDestroyed_ = events.Connect<BlockDestroyed>([this](const BlockDestroyed&) { Unlock(achievements::kFirstBlock); });
+    score_ = events.Connect<ScoreForLeaderboard>([this](const ScoreForLeaderboard& e) {
+        if (e.score >= kScore) Unlock(achievements::kThousandPoints);
+    });
 }
 
-void AchievementManager::OnDestroy() {
-    if (GameStateManager* game = game_.Get()) game->onStateChanged.Remove(stateListener_);
-    owner_ = false;
+void AchievementManager::OnDisable() {
+    for (engine::ScopedConnection* c : {&stateChanged_, &gameOver_, &blockDestroyed_, &score_}) c->Disconnect();
 }
 
-void AchievementManager::Follow() {
-    if (GameStateManager* game = world().Instance<GameStateManager>(); game && game_.Get() != game) {
-        if (GameStateManager* old = game_.Get()) old->onStateChanged.Remove(stateListener_);
-        game_ = game;
-        stateListener_ = game->onStateChanged.Add([this] { OnStateChanged(); });
-        gameOver_ = game->gameOver.Connect([this] {
-            // One statement: instances sharing the folder each count their games.
-            if (world().prefs().AddInt(kGamesPlayedKey, 1) >= kGames) Unlock(achievements::kTenGames);
-        });
-    }
-    if (FieldManager* field = world().Instance<FieldManager>(); field && field_.Get() != field) {
-        field_ = field;
-        blockDestroyed_ = field->blockDestroyed.Connect([this](std::int32_t) { Unlock(achievements::kFirstBlock); });
-    }
-    if (ScoreManager* scores = world().Instance<ScoreManager>(); scores && scores_.Get() != scores) {
-        scores_ = scores;
-        score_ = scores->scoreForLeaderboard.Connect([this](std::int32_t score, const std::string&) {
-            if (score >= kScore) Unlock(achievements::kThousandPoints);
-        });
-    }
-}
-
-void AchievementManager::OnStateChanged() {
-    const GameStateManager* game = game_.Get();
-    if (!game) return;
+void AchievementManager::OnStateChanged(GameStateManager::GameState state) {
     using State = GameStateManager::GameState;
-    if (game->currentGameState == State::Shooting) {
+    if (state == State::Shooting) {
         if (const Player_Fortress* fortress = world().Instance<Player_Fortress>(); fortress && fortress->ballCount >= kVolleySize)
             Unlock(achievements::kVolleyOfTwenty);
-    } else if (game->currentGameState == State::ChooseDirection) {
+    } else if (state == State::ChooseDirection) {
         // Back to aiming: the wave that came in last did not end the game.
         if (const FieldManager* field = world().Instance<FieldManager>(); field && field->enemyLives >= kWaveHealth)
             Unlock(achievements::kWaveOfFifty);

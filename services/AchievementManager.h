@@ -6,20 +6,14 @@
 // service that is signed out drops them, as an online one would.
 //
 // A persistent singleton: a later copy destroys only itself and leaves its object. It
-// follows the scene singletons (GameStateManager, FieldManager) of each scene as they
-// come and go.
+// hears the game's announcements on its World's dispatcher, whichever scene makes them.
 #include "engine/Component.h"
-#include "engine/EventList.h"
-#include "engine/Object.h"
 #include "engine/Signal.h"
+#include "game/GameStateManager.h"
 
 #include <string_view>
 
 namespace bulwark {
-
-class FieldManager;
-class GameStateManager;
-class ScoreManager;
 
 class AchievementManager : public engine::Component {
 public:
@@ -31,22 +25,15 @@ public:
 
 
     void Awake() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
 private:
-    void Follow();
-    void OnStateChanged();
+    void OnStateChanged(GameStateManager::GameState state);
     void Unlock(std::string_view id);
 
     bool owner_ = false;
-    engine::Ref<GameStateManager> game_;
-    engine::EventList<>::ListenerId stateListener_ = 0;
-    engine::ScopedConnection gameOver_;
-    engine::Ref<FieldManager> field_;
-    engine::ScopedConnection blockDestroyed_;
-    engine::Ref<ScoreManager> scores_;
-    engine::ScopedConnection score_;
+    engine::ScopedConnection stateChanged_, gameOver_, blockDestroyed_, score_;
 };
 
 } // namespace bulwark

@@ -35,15 +35,11 @@ void RateAppPanelManager::OnEnable() {
     StartRoutine(CheckAfterStart());
 }
 
-void RateAppPanelManager::Update() {
-    if (owner_ && !rateTime_.Connected()) ListenToScores();
-}
+void RateAppPanelManager::OnDisable() { rateTime_.Disconnect(); }
 
 void RateAppPanelManager::ListenToScores() {
-    ScoreManager* scores = world().Instance<ScoreManager>();
-    if (!scores) return;
-    rateTime_ = scores->rateTimeMarked.Connect([this](bool goodTime) {
-        if (goodTime) SetIsGoodTimeToRateApp();
+    rateTime_ = world().events().Connect<RateTimeMarked>([this](const RateTimeMarked& e) {
+        if (e.goodTime) SetIsGoodTimeToRateApp();
         else SetIsBadTimeToRateApp();
     });
 }

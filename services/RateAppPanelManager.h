@@ -6,7 +6,7 @@
 // A check counts itself under "AppRateCounter" and shows the prompt (the panel tagged
 // "RateAppPanel", flying in from flyInSide) when a good moment is pending or the count
 // reached its threshold; answers (rate, later, never) come from RateAppRelatedButton.
-// The score manager's rateTimeMarked sets and clears the good-moment flag. The end of a
+// RateTimeMarked from the score manager sets and clears the good-moment flag. The end of a
 // game asks IsGoodTimeToRateApp and RatePanelAlreadyShown before offering an ad.
 //
 // The manager also counts one start per launch under "AppButtonDelayedCounter", the
@@ -52,7 +52,7 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
+    void OnDisable() override;
 
 private:
     void ShowPanel();

@@ -10,9 +10,14 @@ namespace bulwark {
 
 void SocialLoginButton::OnEnable() {
     if (!myButton) myButton = GetComponent<engine::Button>();
-    loggedIn_ = SocialManager::myLoginDelegate.Connect([this] { SetLoggedInState(); });
-    waiting_ = SocialManager::myLoginWaitingDelegate.Connect([this] { SetWaitingState(); });
-    loggedOut_ = SocialManager::myLogoutDelegate.Connect([this] { SetLoggedOutState(); });
+    signIn_ = world().events().Connect<SignInStateChanged>([this](const SignInStateChanged& e) {
+        using State = SignInStateChanged::State;
+        switch (e.state) {
+        case State::SignedIn: SetLoggedInState(); break;
+        case State::SigningIn: SetWaitingState(); break;
+        case State::SignedOut: SetLoggedOutState(); break;
+        }
+    });
     if (const SocialManager* manager = world().Instance<SocialManager>()) {
         if (manager->IsSignedIn()) SetLoggedInState();
         else if (manager->IsSigningIn()) SetWaitingState();
@@ -20,11 +25,7 @@ void SocialLoginButton::OnEnable() {
     }
 }
 
-void SocialLoginButton::OnDisable() {
-    loggedIn_.Disconnect();
-    waiting_.Disconnect();
-    loggedOut_.Disconnect();
-}
+void SocialLoginButton::OnDisable() { signIn_.Disconnect(); }
 
 void SocialLoginButton::SignInOrOutOnSocialManager() {
     if (SocialManager* manager = world().Instance<SocialManager>()) manager->SignInOrOutNow();

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in/sign-out toggle. Its button image follows the sign-in state: white when
 // signed in, yellow while a sign-in is under way, red when signed out or failed. It
-// hears SocialManager's lists from every enable to the next disable, so a button that
+// hears SignInStateChanged from every enable to the next disable, so a button that
 // was switched off and on again still follows; on enable it shows the state as it is.
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -34,7 +34,7 @@ private:
     void SetLoggedOutState() { SetColor(kSignedOut); }
     void SetColor(engine::Color color);
 
-    engine::ScopedConnection loggedIn_, waiting_, loggedOut_;
+    engine::ScopedConnection signIn_;
 };
 
 } // namespace bulwark

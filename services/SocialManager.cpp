@@ -27,46 +27,38 @@ void SocialManager::Awake() {
     if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
     Log::Info("SocialManager: this manager is now the instance");
-    sceneListener_ = world().sceneLoaded.Add([this](const std::string&) { ++play_; });
     if (auto* label = infoText.Get()) label->SetEnabled(false);
     if (world().prefs().GetInt(kAuthenticateKey, 0) == 1 || signInAtStart) SignInNow();
     if (world().prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
 }
 
 void SocialManager::OnEnable() {
-    if (owner_) ListenToScores();
-}
-
-void SocialManager::Update() {
-    if (owner_ && !scores_.Connected()) ListenToScores();
-}
-
-void SocialManager::OnDestroy() {
     if (!owner_) return;
-    world().sceneLoaded.Remove(sceneListener_);
-    owner_ = false;
+    sceneLoaded_ = world().events().Connect<engine::SceneLoaded>([this](const engine::SceneLoaded&) { ++play_; });
+    scores_ = world().events().Connect<ScoreForLeaderboard>([this](const ScoreForLeaderboard& e) {
+        if (engine::GameService* service = Service(); service && service->IsSignedIn())
+            service->ReportScore(e.score, e.board, play_);
+    });
 }
 
-void SocialManager::ListenToScores() {
-    ScoreManager* scores = world().Instance<ScoreManager>();
-    if (!scores) return;
-    scores_ = scores->scoreForLeaderboard.Connect([this](std::int32_t score, const std::string& board) {
-        if (engine::GameService* service = Service(); service && service->IsSignedIn())
-            service->ReportScore(score, board, play_);
-    });
+void SocialManager::OnDisable() {
+    sceneLoaded_.Disconnect();
+    scores_.Disconnect();
 }
 
 void SocialManager::SignInNow() {
     world().prefs().SetInt(kFirstSignInKey, 0);
     engine::GameService* service = Service();
     if (service && service->IsSignedIn()) return;
-    myLoginWaitingDelegate.Emit();
+    using State = SignInStateChanged::State;
+    world().events().Emit<SignInStateChanged>({}, {State::SigningIn});
     SetInfo("Connecting...");
     if (service) service->Activate(true);
     Log::Info("logging in");
     signingIn_ = true;
-    // The answer comes from this world's pump, so its store is still there.
-    auto done = [self = engine::Ref<SocialManager>(this), &prefs = world().prefs()](bool success) {
+    // The service answers from its World's pump, so the World is there even when this
+    // manager is not.
+    auto done = [self = engine::Ref<SocialManager>(this), &world = world()](bool success) {
         Log::Info(std::string("logged in: ") + (success ? "True" : "False"));
         SocialManager* manager = self.Get();
         if (manager) {
@@ -74,11 +66,11 @@ void SocialManager::SignInNow() {
             manager->SetInfo(success ? "Connected" : "Connecting failed");
         }
         if (success) {
-            myLoginDelegate.Emit();
-            prefs.SetInt(kAuthenticateKey, 1);
+            world.events().Emit<SignInStateChanged>({}, {State::SignedIn});
+            world.prefs().SetInt(kAuthenticateKey, 1);
             return;
         }
-        myLogoutDelegate.Emit();
+        world.events().Emit<SignInStateChanged>({}, {State::SignedOut});
         if (!manager) return;
         if (engine::GameService* service = manager->Service(); service && !service->SignInProblem().empty())
             if (engine::UIText* why = manager->failedLoginText.Get()) why->SetText(service->SignInProblem());
@@ -98,7 +90,7 @@ void SocialManager::SignOutNow() {
     service->SignOut();
     SetInfo("Disconnected");
     world().prefs().SetInt(kAuthenticateKey, 0);
-    myLogoutDelegate.Emit();
+    world().events().Emit<SignInStateChanged>({}, {SignInStateChanged::State::SignedOut});
 }
 
 void SocialManager::SignInOrOutNow() {

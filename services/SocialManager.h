@@ -4,15 +4,14 @@
 //
 // At start it signs in by itself when the last sign-in succeeded ("AuthenticateUser"
 // 1), and shows the first-start invitation once ("FirstSignIn"). Progress goes to
-// infoText, the log and three static announcement lists that outlive scenes (login
-// buttons keep their connections while enabled). While signed in it reports the
+// infoText, the log and SignInStateChanged on the World's dispatcher (login buttons
+// listen while enabled). While signed in it reports the
 // running game's score to its board at every check the score manager announces; each
 // scene load starts a new play, so one game leaves one entry.
 //
 // The game service is World::services().gameService; without one every step that
 // needs it is skipped (and a sign-in fails at once).
 #include "engine/Component.h"
-#include "engine/EventList.h"
 #include "engine/Object.h"
 #include "engine/Signal.h"
 
@@ -30,12 +29,6 @@ class SocialManager : public engine::Component {
 public:
     static constexpr const char* kFirstSignInKey = "FirstSignIn";
     static constexpr const char* kAuthenticateKey = "AuthenticateUser";
-
-    // Run after a successful sign-in; when a sign-in starts; after a failed sign-in
-    // and after a sign-out.
-    static inline engine::Signal<> myLoginDelegate;
-    static inline engine::Signal<> myLoginWaitingDelegate;
-    static inline engine::Signal<> myLogoutDelegate;
 
     // Sign in at start as if the player had asked for it last time (a run's --sign-in);
     // the stored wish is left alone.
@@ -57,19 +50,25 @@ public:
 
     void Awake() override;
     void OnEnable() override;
-    void Update() override;
-    void OnDestroy() override;
+    void OnDisable() override;
 
 private:
     engine::GameService* Service() const;
     void SetInfo(const char* text);
-    void ListenToScores();
 
     bool owner_ = false;
     bool signingIn_ = false;
     std::uint32_t play_ = 0;
     engine::ScopedConnection scores_;
-    engine::EventList<const std::string&>::ListenerId sceneListener_ = 0;
+    engine::ScopedConnection sceneLoaded_;
+};
+
+// Announced on the World's dispatcher: after a successful sign-in (SignedIn), when a
+// sign-in starts (SigningIn), after a failed sign-in and after a sign-out (SignedOut).
+struct SignInStateChanged {
+    using Owner = SocialManager;
+    enum class State { SignedIn, SigningIn, SignedOut };
+    State state;
 };
 
 } // namespace bulwark

@@ -173,7 +173,10 @@ TEST_F(WorldTest, TypeSearchesFindDerivedClassesEveryTime) {
 TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
     int loads = 0;
     std::string lastLoaded;
-    t.world.sceneLoaded.Add([&](const std::string& name) { ++loads; lastLoaded = name; });
+    ScopedConnection heard = t.world.events().Connect<SceneLoaded>([&](const SceneLoaded& e) {
+        ++loads;
+        lastLoaded = e.name;
+    });
     auto build = [](World& w) {
         w.CreateObject("scenery");
         w.CreateObject("manager").AddComponent<Persistent>();

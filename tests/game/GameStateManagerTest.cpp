@@ -21,12 +21,12 @@ GameScene::Options NoField() {
 }
 
 // Records every state the listeners were told of.
-std::vector<State>& Record(GameScene& s) {
-    static std::vector<State> seen;
-    seen.clear();
-    s.gsm->onStateChanged.Add([gsm = s.gsm] { seen.push_back(gsm->currentGameState); });
-    return seen;
-}
+struct StateRecord {
+    std::vector<State> seen;
+    engine::ScopedConnection heard;
+    explicit StateRecord(GameScene& s)
+        : heard(s.t.world.events().Connect<GameStateChanged>([this](const GameStateChanged& e) { seen.push_back(e.state); })) {}
+};
 
 } // namespace
 
@@ -35,10 +35,12 @@ TEST(GameStateManagerTest, EveryChangeChecksTheScoreFirstThenTellsListenersThenS
     o.withScore = true;
     GameScene s(o);
     int reports = 0;
-    engine::ScopedConnection heard = s.score->scoreForLeaderboard.Connect([&](std::int32_t, const std::string&) { ++reports; });
+    engine::Dispatcher& events = s.t.world.events();
+    engine::ScopedConnection heard = events.Connect<ScoreForLeaderboard>([&](const ScoreForLeaderboard&) { ++reports; });
     s.score->IncreaseScore(50);
     std::vector<int> highscoreSeenByListener;
-    s.gsm->onStateChanged.Add([&] { highscoreSeenByListener.push_back(s.t.world.Instance<ScoreManager>()->highscore); });
+    engine::ScopedConnection changed = events.Connect<GameStateChanged>(
+        [&](const GameStateChanged&) { highscoreSeenByListener.push_back(s.t.world.Instance<ScoreManager>()->highscore); });
     for (State st : {State::Shooting, State::WaitingForBallsToEscape, State::SpawnEnemies, State::ChooseDirection})
         s.gsm->SetGameState(st);
     EXPECT_EQ(reports, 4) << "one score check per change";
@@ -147,7 +149,8 @@ TEST(GameStateManagerTest, AVolleyAlwaysEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GameScene s(NoField());
-        auto& seen = Record(s);
+        StateRecord record(s);
+        const auto& seen = record.seen;
         s.gsm->SetGameState(State::Shooting);
         std::vector<TestBall*> balls;
         for (int i = 0; i < c.balls; ++i) balls.push_back(&s.AddBall());
@@ -196,11 +199,11 @@ TEST(GameStateManagerTest, EndGameAnnouncesThePanelThenPlaysThenTellsOfTheGameOv
             panel->SetTag("ScorePanel");
         }
         std::vector<std::string> heard;
-        engine::ScopedConnection panelDue = s.gsm->scorePanelDue.Connect([&](engine::GameObject& o) {
-            EXPECT_EQ(&o, panel);
+        engine::ScopedConnection panelDue = s.t.world.events().Connect<ScorePanelDue>([&](const ScorePanelDue& e) {
+            EXPECT_EQ(&e.panel, panel);
             heard.push_back("panel, voices " + std::to_string(s.audio->busyVoices()));
         });
-        engine::ScopedConnection over = s.gsm->gameOver.Connect([&] {
+        engine::ScopedConnection over = s.t.world.events().Connect<GameOver>([&](const GameOver&) {
             heard.push_back("game over, voices " + std::to_string(s.audio->busyVoices()));
         });
         s.gsm->SetGameState(State::GameOver);

@@ -18,12 +18,13 @@ using State = GameStateManager::GameState;
 
 namespace {
 
-// What the manager's signals told: 'g' good, 'b' bad time to rate, in order.
+// What the manager announced: 'g' good, 'b' bad time to rate, in order.
 struct RateMarks {
     std::vector<char> marks;
     engine::ScopedConnection connection;
     explicit RateMarks(ScoreManager& score)
-        : connection(score.rateTimeMarked.Connect([this](bool good) { marks.push_back(good ? 'g' : 'b'); })) {}
+        : connection(score.world().events().Connect<RateTimeMarked>(
+              [this](const RateTimeMarked& e) { marks.push_back(e.goodTime ? 'g' : 'b'); })) {}
 };
 
 // file: the preference file to open first; empty for a memory store.
@@ -104,13 +105,14 @@ TEST(ScoreManagerTest, EveryChangeOffersTheScoreForTheBoardAfterTheNewBestAndIts
     GameScene s(ScoreScene(5));
     s.score->leaderboardID = "board";
     std::vector<std::string> heard;
-    engine::ScopedConnection stored = s.score->newHighscoreStored.Connect([&](std::int32_t best, std::int32_t streak) {
-        heard.push_back("best " + std::to_string(best) + " streak " + std::to_string(streak));
+    engine::Dispatcher& events = s.t.world.events();
+    engine::ScopedConnection stored = events.Connect<NewHighscoreStored>([&](const NewHighscoreStored& e) {
+        heard.push_back("best " + std::to_string(e.highscore) + " streak " + std::to_string(e.streak));
     });
     engine::ScopedConnection marked =
-        s.score->rateTimeMarked.Connect([&](bool good) { heard.push_back(good ? "good" : "bad"); });
-    engine::ScopedConnection offered = s.score->scoreForLeaderboard.Connect(
-        [&](std::int32_t score, const std::string& id) { heard.push_back(id + " " + std::to_string(score)); });
+        events.Connect<RateTimeMarked>([&](const RateTimeMarked& e) { heard.push_back(e.goodTime ? "good" : "bad"); });
+    engine::ScopedConnection offered = events.Connect<ScoreForLeaderboard>(
+        [&](const ScoreForLeaderboard& e) { heard.push_back(e.board + " " + std::to_string(e.score)); });
     s.gsm->SetGameState(State::Shooting);
     s.score->IncreaseScore(7);
     s.gsm->SetGameState(State::WaitingForBallsToEscape);

@@ -62,7 +62,7 @@ TEST(ScorePanelAtGameOverTest, APanelThatCannotFlyAndAListenerThatIsGoneChangeNo
     gone.t.Frames(1);
     gone.t.world.Destroy(*gone.listener);
     gone.t.Frames(1);
-    EXPECT_EQ(gone.gsm->scorePanelDue.ListenerCount(), 0u);
+    EXPECT_EQ(gone.t.world.events().ListenerCount<ScorePanelDue>(), 0u);
     gone.gsm->SetGameState(State::GameOver);
     EXPECT_EQ(gone.fly->positionT, 1);
 }

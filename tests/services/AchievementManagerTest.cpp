@@ -36,7 +36,7 @@ struct Achieving : ::testing::Test {
         s.field->enemyLives = 50;
         s.gsm->SetGameState(State::ChooseDirection);
         s.t.world.prefs().SetInt(AchievementManager::kGamesPlayedKey, 9);
-        s.gsm->gameOver.Emit();
+        s.gsm->EndGame();
         s.AddFortress().ballCount = 20;
         s.gsm->SetGameState(State::Shooting);
     }
@@ -61,7 +61,7 @@ TEST_F(Achieving, NothingBelowTheMarks) {
     s.score->IncreaseScore(999);
     s.field->enemyLives = 49;
     s.gsm->SetGameState(State::ChooseDirection);
-    s.gsm->gameOver.Emit();  // the first game
+    s.gsm->EndGame();  // the first game
     s.AddFortress().ballCount = 19;
     s.gsm->SetGameState(State::Shooting);
     EXPECT_TRUE(service->unlocked.empty());

@@ -134,10 +134,15 @@ TEST_F(RatePrompt, AnswersAreStoredAndEndTheAsking) {
 TEST_F(RatePrompt, ScoreManagerMarksGoodAndBadTimes) {
     Launch l(file);
     ScoreManager& scores = l.t.world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+    scores.highscoreStreakForRatePanel = 1;
+    scores.minimumScoreForRatePanel = 100;
     l.t.Frames(1);
-    scores.rateTimeMarked.Emit(true);
+    scores.IncreaseScore(200);
+    scores.TryToSetNewHighscore();  // a new best above the minimum: a good time
     EXPECT_TRUE(l.manager->IsGoodTimeToRateApp());
-    scores.rateTimeMarked.Emit(false);
+    scores.minimumScoreForRatePanel = 1000;
+    scores.IncreaseScore(1);
+    scores.TryToSetNewHighscore();  // a new best below it: a bad one
     EXPECT_FALSE(l.manager->IsGoodTimeToRateApp());
 }
 

@@ -104,7 +104,9 @@ TEST_F(SignIn, SignInWhileSignedInOnlyClearsTheInvitationFlag) {
     file.store().SetInt("FirstSignIn", 1);
     l.info->SetText("before");
     int waiting = 0;
-    auto c = SocialManager::myLoginWaitingDelegate.Connect([&] { ++waiting; });
+    auto c = l.t.world.events().Connect<SignInStateChanged>([&](const SignInStateChanged& e) {
+        waiting += e.state == SignInStateChanged::State::SigningIn;
+    });
     l.manager->SignInNow();
     l.t.Frames(1);
     EXPECT_EQ(file.store().GetInt("FirstSignIn", 1), 0);
@@ -200,15 +202,19 @@ TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
     t.world.LoadSceneNow("Game");
     t.Frames(1);
     ScoreManager* scores = t.world.Instance<ScoreManager>();
-    scores->scoreForLeaderboard.Emit(10, "main");
+    const auto check = [scores](int score) {  // the score manager offers the score at every check
+        scores->score = score;
+        scores->TryToSetNewHighscore();
+    };
+    check(10);
     EXPECT_TRUE(service->reports.empty()) << "signed out";
     t.world.Instance<SocialManager>()->SignInNow();
     t.Frames(1);
-    scores->scoreForLeaderboard.Emit(20, "main");
-    scores->scoreForLeaderboard.Emit(30, "main");
+    check(20);
+    check(30);
     t.world.LoadScene("Game");
     t.Frames(2);
-    scores->scoreForLeaderboard.Emit(5, "main");
+    check(5);
     ASSERT_EQ(service->reports.size(), 3u);
     EXPECT_EQ(service->reports[0].play, service->reports[1].play);
     EXPECT_NE(service->reports[1].play, service->reports[2].play);
