@@ -41,7 +41,8 @@ namespace {
 
 // The list panel's card, its scroll window and one item of the list.
 constexpr Vec2 kListCardSize{960, 1680};
-constexpr Vec2 kListViewport{900, 1260};
+constexpr Vec2 kListViewport{900, 1140};
+constexpr float kListViewportY = 60;  // the status lines go in the band below it
 constexpr Vec2 kListItemSize{860, 440};
 constexpr Vec2 kPortraitFrame{128, 228};
 constexpr Vec2 kLandscapeFrame{420, 236};
@@ -159,7 +160,7 @@ CrossPromotionListCreator& AddListPanel(World& world, GameObject& panels, MenuPa
     GameObject& c = card.gameObject();
     AddLabel(world, "MoreGamesTitle", c, "MORE GAMES", {0, kListCardSize.y / 2 - 110}, 84, &card);
 
-    auto& viewport = AddRect(world, "MoreGamesList", c, {0, 10}, kListViewport);
+    auto& viewport = AddRect(world, "MoreGamesList", c, {0, kListViewportY}, kListViewport);
     auto& scroll = viewport.gameObject().AddComponent<engine::ScrollView>();
     auto& contentRect = engine::RectTransform::Create(world, "MoreGamesListContent", &viewport.gameObject());
     contentRect.SetAnchors({0.5f, 1}, {0.5f, 1});
@@ -169,9 +170,9 @@ CrossPromotionListCreator& AddListPanel(World& world, GameObject& panels, MenuPa
     scroll.SetContent(&contentRect);
 
     GameObject& loading =
-        AddLabel(world, "MoreGamesLoading", c, "Loading games...", {0, -kListCardSize.y / 2 + 250}, 40).gameObject();
+        AddLabel(world, "MoreGamesLoading", c, "Loading games...", {0, -kListCardSize.y / 2 + 295}, 40).gameObject();
     GameObject& offline = AddLabel(world, "MoreGamesNoConnection", c, "No connection: showing what is here",
-                                   {0, -kListCardSize.y / 2 + 200}, 34)
+                                   {0, -kListCardSize.y / 2 + 235}, 34)
                               .gameObject();
     offline.SetActive(false);
     AddMenuButton(world, c, "MoreGamesCloseButton", "CLOSE", {0, -kListCardSize.y / 2 + 110}, {520, 130},

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <atomic>
@@ -283,6 +284,77 @@ bool Image::SavePNG(const std::string& path) const {
     return true;
 }
 
+// The PNG library's simplified reader keeps its warnings in the image record instead of
+// printing them, and writes the pixels where it is told.
+std::optional<Image> DecodePng(std::span<const std::uint8_t> bytes, int maxPixels, int maxSide, std::string& error) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        error = std::string("damaged PNG: ") + png.message;
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    const std::int64_t w = png.width, h = png.height;
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide || w * h > maxPixels) {
+        error = "decoded size " + std::to_string(w) + "x" + std::to_string(h) + " is above the limit";
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    Image image(static_cast<int>(w), static_cast<int>(h));
+    if (!png_image_finish_read(&png, nullptr, image.MutablePixels(), 0, nullptr)) {
+        error = std::string("damaged PNG: ") + png.message;
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    image.MarkChanged();
+    return image;
+}
+
+Image Image::FitWithin(Image&& source, IVec2 box) {
+    const int sw = source.Width(), sh = source.Height();
+    if (box.x <= 0 || box.y <= 0 || (sw <= box.x && sh <= box.y)) return std::move(source);
+    const double scale = std::min(static_cast<double>(box.x) / sw, static_cast<double>(box.y) / sh);
+    const int dw = std::max(1, static_cast<int>(std::lround(sw * scale)));
+    const int dh = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    Image out(dw, dh);
+    std::uint8_t* dst = out.MutablePixels();
+    const std::uint8_t* src = source.Pixels();
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(dw) * 4);
+    std::vector<std::uint32_t> alphas(static_cast<std::size_t>(dw));
+    std::vector<int> column(static_cast<std::size_t>(sw));
+    for (int x = 0; x < sw; ++x) column[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<std::int64_t>(x) * dw / sw);
+    for (int dy = 0; dy < dh; ++dy) {
+        const int y0 = static_cast<int>(static_cast<std::int64_t>(dy) * sh / dh);
+        const int y1 = std::max(y0 + 1, static_cast<int>(static_cast<std::int64_t>(dy + 1) * sh / dh));
+        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(alphas.begin(), alphas.end(), 0);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t* row = src + static_cast<std::size_t>(y) * sw * 4;
+            for (int x = 0; x < sw; ++x) {
+                const std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+                const std::size_t d = static_cast<std::size_t>(column[static_cast<std::size_t>(x)]);
+                // Weighted by alpha, so transparent pixels lend no colour to the edge.
+                sums[d * 4 + 0] += std::uint64_t{p[0]} * p[3];
+                sums[d * 4 + 1] += std::uint64_t{p[1]} * p[3];
+                sums[d * 4 + 2] += std::uint64_t{p[2]} * p[3];
+                sums[d * 4 + 3] += 1;
+                alphas[d] += p[3];
+            }
+        }
+        std::uint8_t* out_row = dst + static_cast<std::size_t>(dy) * dw * 4;
+        for (int dx = 0; dx < dw; ++dx) {
+            const std::size_t d = static_cast<std::size_t>(dx);
+            const std::uint64_t count = sums[d * 4 + 3], a = alphas[d];
+            std::uint8_t* q = out_row + d * 4;
+            for (int c = 0; c < 3; ++c) q[c] = a ? static_cast<std::uint8_t>((sums[d * 4 + c] + a / 2) / a) : 0;
+            q[3] = count ? static_cast<std::uint8_t>((a + count / 2) / count) : 0;
+        }
+    }
+    out.MarkChanged();
+    return out;
+}
+
 std::optional<Image> Image::Decode(std::span<const std::uint8_t> bytes, int maxPixels) {
     std::string error;
     std::optional<Image> image = Decode(bytes, maxPixels, INT32_MAX, error);
@@ -316,33 +388,32 @@ std::optional<Image> Image::Decode(std::span<const std::uint8_t> bytes, int maxP
         return std::nullopt;
     }
 
+    if (header->format == Format::Png) return DecodePng(bytes, maxPixels, maxSide, error);
+
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX)));
-    SDL_Surface* decoded = rw ? IMG_LoadTyped_RW(rw, 1, header->format == Format::Png ? "PNG" : "JPG") : nullptr;
+    SDL_Surface* decoded = rw ? IMG_LoadTyped_RW(rw, 1, "JPG") : nullptr;
     if (!decoded) {
-        error = std::string("damaged ") + (header->format == Format::Png ? "PNG" : "JPEG") + ": " + IMG_GetError();
-        return std::nullopt;
-    }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(decoded);
-    if (!rgba) {
-        error = std::string("cannot convert decoded pixels: ") + SDL_GetError();
+        error = std::string("damaged JPEG: ") + IMG_GetError();
         return std::nullopt;
     }
     // The decoder's own idea of the size wins; it must still respect the bounds.
-    if (static_cast<std::int64_t>(rgba->w) * rgba->h > maxPixels || rgba->w > maxSide || rgba->h > maxSide) {
-        error = "decoded size " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) + " is above the limit";
-        SDL_FreeSurface(rgba);
+    if (static_cast<std::int64_t>(decoded->w) * decoded->h > maxPixels || decoded->w > maxSide ||
+        decoded->h > maxSide) {
+        error = "decoded size " + std::to_string(decoded->w) + "x" + std::to_string(decoded->h) + " is above the limit";
+        SDL_FreeSurface(decoded);
         return std::nullopt;
     }
-    Image image(rgba->w, rgba->h);
-    std::uint8_t* dst = image.MutablePixels();
-    const bool locked = SDL_MUSTLOCK(rgba) && SDL_LockSurface(rgba) == 0;
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(dst + static_cast<std::size_t>(y) * rgba->w * 4,
-                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(rgba->w) * 4);
-    if (locked) SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    // Converted straight into the image: no third copy of a large picture.
+    Image image(decoded->w, decoded->h);
+    const bool locked = SDL_MUSTLOCK(decoded) && SDL_LockSurface(decoded) == 0;
+    const int rc = SDL_ConvertPixels(decoded->w, decoded->h, decoded->format->format, decoded->pixels, decoded->pitch,
+                                     SDL_PIXELFORMAT_RGBA32, image.MutablePixels(), decoded->w * 4);
+    if (locked) SDL_UnlockSurface(decoded);
+    SDL_FreeSurface(decoded);
+    if (rc != 0) {
+        error = std::string("cannot convert decoded pixels: ") + SDL_GetError();
+        return std::nullopt;
+    }
     return image;
 }
 

@@ -9,7 +9,9 @@
 // kept from earlier, call MarkChanged().
 //
 // Decode() accepts PNG and JPEG only and checks the size in the file header before it
-// decodes, so a hostile file cannot make it allocate more than `maxPixels` pixels.
+// decodes, so a hostile file cannot make it allocate more than `maxPixels` pixels. PNG
+// is read straight into the image's pixels, and the PNG library's warnings about a
+// damaged but readable file stay out of the terminal.
 #include "engine/Math.h"
 
 #include <cstdint>
@@ -65,6 +67,10 @@ public:
     // `error` says why. Safe on any thread once SDL_image is initialised.
     static std::optional<Image> Decode(std::span<const std::uint8_t> bytes, int maxPixels, int maxSide,
                                        std::string& error);
+
+    // `source` scaled down to fit inside `box`, keeping its aspect, each pixel the
+    // alpha-weighted mean of the pixels it covers; `source` itself when it fits already.
+    static Image FitWithin(Image&& source, IVec2 box);
 
 private:
     int width_ = 0, height_ = 0;

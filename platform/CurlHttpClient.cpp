@@ -28,20 +28,20 @@ namespace {
 struct Transfer {
     CURL* easy = nullptr;
     std::uint32_t index = 0, gen = 0;
-    HttpBody body = HttpBody::Text;
-    std::string url;
+    engine::HttpGet get;
+    std::string url;  // resolved
     std::string data;
     std::size_t cap = 0;
     bool overCap = false;
     char errorText[CURL_ERROR_SIZE] = {};
 };
 
-// Work for the worker: decode bytes that arrived, or read (and maybe decode) a file.
+// Work for the worker: decode or read bytes that arrived, or read a content file first.
 struct Job {
     std::uint32_t index = 0, gen = 0;
-    HttpBody body = HttpBody::Text;
+    engine::HttpGet get;
     std::string name;   // for error texts
-    std::string bytes;  // decode these ...
+    std::string bytes;  // the body ...
     fs::path file;      // ... or read this first
     long status = 0;
 };
@@ -49,6 +49,13 @@ struct Job {
 struct Result {
     std::uint32_t index = 0, gen = 0;
     HttpResponse response;
+};
+
+// An order for the network thread, in the order the main thread gave them: a cancel of
+// a slot comes before a later start in the same slot.
+struct Command {
+    std::unique_ptr<Transfer> start;  // null: cancel `index`
+    std::uint32_t index = 0;
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -92,16 +99,22 @@ bool ReservedInvalidHost(const std::string& url) {
 struct CurlHttpClient::Impl {
     CurlHttpOptions options;
     fs::path contentRoot;  // canonical
-    CURLM* multi = nullptr;
-    std::vector<std::unique_ptr<Transfer>> transfers;
     std::vector<Result> refused;  // completed at the next Pump, never inside Get
 
+    // One lock for the queues between the threads; nothing slow runs under it.
     std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<Job> jobs;
-    std::vector<Result> results;
-    std::vector<Result> taken;  // Pump's side of `results`, kept to reuse its storage
+    std::condition_variable wake;  // the worker's
     bool stopping = false;
+    std::vector<Command> commands;  // main -> network
+    std::deque<Job> jobs;           // main and network -> worker
+    std::vector<Result> results;    // network and worker -> main
+    std::vector<Result> taken;      // Pump's side of `results`, kept to reuse its storage
+
+    // The network thread's own.
+    CURLM* multi = nullptr;
+    std::vector<std::unique_ptr<Transfer>> transfers;
+
+    std::thread network;
     std::thread worker;
 
     ~Impl() {
@@ -110,10 +123,17 @@ struct CurlHttpClient::Impl {
             stopping = true;
         }
         wake.notify_all();
+        if (multi) curl_multi_wakeup(multi);
+        if (network.joinable()) network.join();
         if (worker.joinable()) worker.join();
         for (auto& t : transfers) {
             curl_multi_remove_handle(multi, t->easy);
             curl_easy_cleanup(t->easy);
+        }
+        {
+            std::lock_guard lock(mutex);
+            for (Command& c : commands)
+                if (c.start) curl_easy_cleanup(c.start->easy);
         }
         if (multi) curl_multi_cleanup(multi);
     }
@@ -126,6 +146,80 @@ struct CurlHttpClient::Impl {
         wake.notify_one();
     }
 
+    void Deliver(Result r) {
+        std::lock_guard lock(mutex);
+        results.push_back(std::move(r));
+    }
+
+    void Order(Command c) {
+        {
+            std::lock_guard lock(mutex);
+            commands.push_back(std::move(c));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    // Connecting, TLS and the transfers all happen here, never on the main thread.
+    void NetworkLoop() {
+        std::vector<Command> orders;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                if (stopping) return;
+                orders.swap(commands);
+            }
+            for (Command& c : orders) {
+                if (c.start) {
+                    if (curl_multi_add_handle(multi, c.start->easy) != CURLM_OK) {
+                        Deliver({c.start->index, c.start->gen, Failure(c.start->url, "curl cannot start the transfer")});
+                        curl_easy_cleanup(c.start->easy);
+                        continue;
+                    }
+                    transfers.push_back(std::move(c.start));
+                    continue;
+                }
+                auto it = std::find_if(transfers.begin(), transfers.end(),
+                                       [&](const auto& t) { return t->index == c.index; });
+                if (it == transfers.end()) continue;
+                curl_multi_remove_handle(multi, (*it)->easy);
+                curl_easy_cleanup((*it)->easy);
+                transfers.erase(it);
+            }
+            orders.clear();
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* t = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+                const CURLcode rc = msg->data.result;
+                auto it = std::find_if(transfers.begin(), transfers.end(), [t](const auto& p) { return p.get() == t; });
+                if (it == transfers.end()) continue;
+                std::unique_ptr<Transfer> done = std::move(*it);
+                transfers.erase(it);
+                curl_multi_remove_handle(multi, done->easy);
+                Finish(*done, rc);
+                curl_easy_cleanup(done->easy);
+            }
+            // Sleeps until a socket is ready, a timer of curl's is due or the main thread
+            // wakes it with new orders.
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void Finish(Transfer& t, CURLcode rc) {
+        long status = 0;
+        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (t.overCap || rc == CURLE_FILESIZE_EXCEEDED) Deliver({t.index, t.gen, Failure(t.url, CapText(t.cap), status)});
+        else if (rc != CURLE_OK)
+            Deliver({t.index, t.gen, Failure(t.url, t.errorText[0] ? t.errorText : curl_easy_strerror(rc), status)});
+        else if (status >= 400) Deliver({t.index, t.gen, Failure(t.url, "HTTP status " + std::to_string(status), status)});
+        else if (t.get.body == HttpBody::Image || t.get.parse)
+            Post(Job{t.index, t.gen, std::move(t.get), t.url, std::move(t.data), {}, status});
+        else Deliver({t.index, t.gen, HttpResponse{true, status, {}, std::move(t.data), nullptr}});
+    }
+
     void WorkerLoop() {
         for (;;) {
             Job job;
@@ -136,9 +230,7 @@ struct CurlHttpClient::Impl {
                 job = std::move(jobs.front());
                 jobs.pop_front();
             }
-            Result r{job.index, job.gen, Run(job)};
-            std::lock_guard lock(mutex);
-            results.push_back(std::move(r));
+            Deliver({job.index, job.gen, Run(job)});
         }
     }
 
@@ -148,7 +240,8 @@ struct CurlHttpClient::Impl {
             if (!ReadContentFile(job, why)) return Failure(job.name, why);
         }
         HttpResponse r{true, job.status, {}, {}, nullptr};
-        if (job.body == HttpBody::Text) {
+        if (job.get.body == HttpBody::Text) {
+            if (job.get.parse) r.parsed = job.get.parse(job.bytes);
             r.body = std::move(job.bytes);
             return r;
         }
@@ -158,6 +251,7 @@ struct CurlHttpClient::Impl {
             std::span(reinterpret_cast<const std::uint8_t*>(job.bytes.data()), job.bytes.size()), side * side, side,
             why);
         if (!image) return Failure(job.name, why, job.status);
+        if (job.get.fit.x > 0 && job.get.fit.y > 0) *image = engine::Image::FitWithin(std::move(*image), job.get.fit);
         r.image = std::make_shared<const engine::Image>(std::move(*image));
         return r;
     }
@@ -176,7 +270,7 @@ struct CurlHttpClient::Impl {
             why = "no such file in the content folder";
             return false;
         }
-        const std::size_t cap = job.body == HttpBody::Text ? options.textCapBytes : options.imageCapBytes;
+        const std::size_t cap = job.get.body == HttpBody::Text ? options.textCapBytes : options.imageCapBytes;
         const std::uintmax_t size = fs::file_size(real, ec);
         if (ec || size > cap) {
             why = ec ? "cannot read its size: " + ec.message() : CapText(cap);
@@ -189,20 +283,6 @@ struct CurlHttpClient::Impl {
             return false;
         }
         return true;
-    }
-
-    void Finish(Transfer& t, CURLcode rc, CurlHttpClient& client) {
-        long status = 0;
-        curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-        HttpResponse r;
-        if (t.overCap || rc == CURLE_FILESIZE_EXCEEDED) r = Failure(t.url, CapText(t.cap), status);
-        else if (rc != CURLE_OK) r = Failure(t.url, t.errorText[0] ? t.errorText : curl_easy_strerror(rc), status);
-        else if (status >= 400) r = Failure(t.url, "HTTP status " + std::to_string(status), status);
-        else if (t.body == HttpBody::Image) {
-            Post(Job{t.index, t.gen, t.body, t.url, std::move(t.data), {}, status});
-            return;
-        } else r = HttpResponse{true, status, {}, std::move(t.data), nullptr};
-        client.Complete(t.index, t.gen, std::move(r));
     }
 };
 
@@ -225,8 +305,8 @@ std::shared_ptr<CurlHttpClient> CurlHttpClient::Create(CurlHttpOptions options) 
         engine::Log::Error("HTTP: curl cannot make a transfer set");
         return nullptr;
     }
-    impl->transfers.reserve(16);
     Impl* raw = impl.get();
+    impl->network = std::thread([raw] { raw->NetworkLoop(); });
     impl->worker = std::thread([raw] { raw->WorkerLoop(); });
     return std::shared_ptr<CurlHttpClient>(new CurlHttpClient(std::move(impl)));
 }
@@ -243,7 +323,7 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
         return;
     }
     if (target.kind == engine::HttpTarget::Kind::Content) {
-        m.Post(Job{index, gen, get.body, target.where, {}, m.contentRoot / target.where, 0});
+        m.Post(Job{index, gen, get, target.where, {}, m.contentRoot / target.where, 0});
         return;
     }
     if (ReservedInvalidHost(target.where)) {
@@ -253,7 +333,7 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
     auto t = std::make_unique<Transfer>();
     t->index = index;
     t->gen = gen;
-    t->body = get.body;
+    t->get = get;
     t->url = target.where;
     t->cap = get.body == HttpBody::Text ? m.options.textCapBytes : m.options.imageCapBytes;
     t->easy = curl_easy_init();
@@ -276,49 +356,21 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
-    if (curl_multi_add_handle(m.multi, e) != CURLM_OK) {
-        curl_easy_cleanup(e);
-        m.refused.push_back({index, gen, Failure(t->url, "curl cannot start the transfer")});
-        return;
-    }
-    m.transfers.push_back(std::move(t));
+    m.Order({std::move(t), index});
 }
 
 void CurlHttpClient::CancelTransfer(std::uint32_t index) {
     Impl& m = *impl_;
-    for (auto it = m.transfers.begin(); it != m.transfers.end(); ++it) {
-        if ((*it)->index != index) continue;
-        curl_multi_remove_handle(m.multi, (*it)->easy);
-        curl_easy_cleanup((*it)->easy);
-        m.transfers.erase(it);
-        break;
-    }
     std::erase_if(m.refused, [index](const Result& r) { return r.index == index; });
-    // A job of this slot that is queued or running finishes unseen: its generation is stale.
+    m.Order({nullptr, index});
+    // Work of this slot that is queued, running or delivered meanwhile finishes unseen:
+    // its generation is stale by then.
     std::lock_guard lock(m.mutex);
     std::erase_if(m.jobs, [index](const Job& j) { return j.index == index; });
 }
 
 void CurlHttpClient::Pump() {
     Impl& m = *impl_;
-    if (!m.transfers.empty()) {
-        int running = 0;
-        curl_multi_perform(m.multi, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m.multi, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-            const CURLcode rc = msg->data.result;
-            auto it = std::find_if(m.transfers.begin(), m.transfers.end(), [t](const auto& p) { return p.get() == t; });
-            if (it == m.transfers.end()) continue;
-            std::unique_ptr<Transfer> done = std::move(*it);
-            m.transfers.erase(it);
-            curl_multi_remove_handle(m.multi, done->easy);
-            m.Finish(*done, rc, *this);
-            curl_easy_cleanup(done->easy);
-        }
-    }
     for (Result& r : m.refused) Complete(r.index, r.gen, std::move(r.response));
     m.refused.clear();
     {

@@ -1,16 +1,17 @@
 #pragma once
-// The desktop HTTP client: libcurl's multi interface, moved on once a frame in Pump().
-// Limits of engine/services/HttpClient.h, settable here so tests can shorten them.
+// The desktop HTTP client: libcurl's multi interface on a network thread of its own,
+// so connecting, TLS handshakes and transfers never run on the main thread. Limits of
+// engine/services/HttpClient.h, settable here so tests can shorten them.
 //
-// Network transfers run inside curl_multi_perform on the main thread, which never
-// waits. Decoding a picture does not fit in a frame (a 1080x1920 PNG takes tens of
-// milliseconds), so pictures are decoded, and content-folder files read, by one worker
-// thread of this client; its results are collected in the next Pump(). The worker
-// touches nothing but the bytes it was given and its own queues.
+// A second thread, the worker, does what follows a finished download and would not fit
+// in a frame: decoding a picture (a 1080x1920 PNG takes tens of milliseconds) and
+// scaling it down to its request's box, running a request's parser, reading content-
+// folder files. Both threads touch nothing but their own transfers, the bytes they were
+// given and the client's queues; Pump() on the main thread only takes finished results.
 //
-// A new picture costs its first frame a texture upload (a 1080x1920 screenshot is 8 MB
-// of pixels), so Pump() hands over at most picturePixelsPerPump pixels of pictures a
-// frame (always at least one picture); the rest follow in the next frames.
+// A new picture costs its first frame a texture upload, so Pump() hands over at most
+// picturePixelsPerPump pixels of pictures a frame (always at least one picture); the
+// rest follow in the next frames.
 #include "engine/services/HttpClient.h"
 
 #include <filesystem>

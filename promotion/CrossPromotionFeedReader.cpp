@@ -43,6 +43,7 @@ CrossPromotionFeedReader::Reading CrossPromotionFeedReader::Read(std::string_vie
         r.error = doc.Error();
         return r;
     }
+    r.hasFeedElement = !doc.Select("//zorvane").empty();
     int position = 0;
     for (const engine::XmlNode game : doc.Select("//zorvane/game")) {
         ++position;

@@ -27,6 +27,7 @@ public:
     struct Reading {
         std::vector<CrossPromotionXMLItem> entries;  // document order; those before a fault
         bool ok = true;
+        bool hasFeedElement = false;  // a "zorvane" element stands somewhere
         std::string error;  // !ok: the reader's description (and offset), for the log
     };
     static Reading Read(std::string_view text);

@@ -8,6 +8,7 @@
 #include "engine/ui/ScrollView.h"
 #include "promotion/CrossPromotionFeed.h"
 #include "promotion/CrossPromotionItem.h"
+#include "promotion/PromotionCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,35 +22,35 @@ namespace {
 constexpr float kCheckInterval = 1.0f;   // seconds between two readings of the feed
 constexpr float kScrollTestLength = 1.2f;
 
+std::string Key(const CrossPromotionXMLItem& e) { return e.appIdentifierForPlayStore + '\n' + e.appStoreID; }
+
 } // namespace
 
 void CrossPromotionListCreator::Start() {
     gameContentItems.clear();
     started_.clear();
     parsed_.clear();
+    taken_.clear();
+    leftOut_ = 0;
+    reading_ = nullptr;
     LoadXMLFromWeb();
 }
 
 void CrossPromotionListCreator::OnDisable() {
     // Deactivation ends the download routines: entries they held are free to start again.
+    for (const CrossPromotionXMLItem& e : started_) taken_.erase(Key(e));
     started_.clear();
 }
 
 void CrossPromotionListCreator::LoadXMLFromWeb() { StartRoutine(LoadXMLFromWebEnum()); }
 
 engine::Routine CrossPromotionListCreator::LoadXMLFromWebEnum() {
-    auto download = std::make_shared<CrossPromotionFeed::Download>();
-    const std::string url = xmlDownloadURL;
-    co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
-    const bool downloaded = CrossPromotionFeed::TakeDownload(*download, url, xmlLoadedText, xmlLoadedBase_);
-    if (!downloaded) LoadXMLFromFile();
-    SetShown(noConnectionObject, !downloaded);
-}
-
-void CrossPromotionListCreator::LoadXMLFromFile() {
-    if (xmlRawFile.empty()) return;
-    xmlLoadedText = CrossPromotionFeed::ReadShipped(xmlRawFile);
-    xmlLoadedBase_ = xmlRawFile;
+    auto feed = PromotionCache::In(world()).FeedFrom(xmlDownloadURL, xmlRawFile);
+    co_await engine::WaitUntil{[p = feed.get()] { return p->done; }};
+    xmlLoadedText = feed->text;
+    xmlLoadedBase_ = feed->base;
+    reading_ = feed->reading;
+    SetShown(noConnectionObject, !feed->downloaded);
 }
 
 void CrossPromotionListCreator::Update() {
@@ -64,22 +65,20 @@ void CrossPromotionListCreator::ParseXmlText() {
     if (allContentHasBeenDownloaded_ || !allowDownloadingContent) return;
     triedLoadingContent = true;
     loadCheckTimer = kCheckInterval;
+    if (!reading_) return;  // still on its way: only a finished feed is read
 
-    const CrossPromotionFeed::Reading reading = CrossPromotionFeed::Read(xmlLoadedText.value_or(""));
-    if (!reading.ok) {
-        Log::Error("Cross Promotion List: " + reading.error);
-        return;
+    if (!reading_->ok) {
+        if (!readingErrorLogged_) Log::Error("Cross Promotion List: " + reading_->error);
+        readingErrorLogged_ = true;
+        if (reading_->entries.empty()) return;
     }
-    std::vector<CrossPromotionXMLItem> list;
-    for (const CrossPromotionXMLItem& entry : reading.entries)
-        if (!entry.appIdentifierForPlayStore.empty() && !XMLItemInList(entry, list)) list.push_back(entry);
-    Log::Info("Cross Promotion List parsed");
+    std::vector<CrossPromotionXMLItem> list = reading_->entries;  // unique, each with an identifier
     ShuffleArray::ShuffleList(world().presentation(), list);
     if (list.empty()) return;
 
     const auto others = static_cast<std::size_t>(
         std::count_if(list.begin(), list.end(), [](const auto& e) { return !CrossPromotionFeed::IsRunningApp(e); }));
-    if (others == gameContentItems.size()) {
+    if (others == gameContentItems.size() + leftOut_) {
         allContentHasBeenDownloaded_ = true;
         SetShown(loadingSymbolObject, false);
         return;
@@ -87,8 +86,7 @@ void CrossPromotionListCreator::ParseXmlText() {
     int startedNow = 0;
     for (const CrossPromotionXMLItem& entry : list) {
         if (startedNow >= loadCountAtATime) break;
-        if (XMLItemInList(entry, started_) || XMLItemInList(entry, parsed_) || CrossPromotionFeed::IsRunningApp(entry))
-            continue;
+        if (CrossPromotionFeed::IsRunningApp(entry) || !taken_.insert(Key(entry)).second) continue;
         started_.push_back(entry);
         ++startedNow;
         StartRoutine(GetSingleTexture(entry, xmlLoadedBase_));
@@ -96,14 +94,13 @@ void CrossPromotionListCreator::ParseXmlText() {
 }
 
 engine::Routine CrossPromotionListCreator::GetSingleTexture(CrossPromotionXMLItem xmlItem, std::string base) {
-    auto images = std::make_shared<CrossPromotionFeed::Images>();
-    co_await CrossPromotionFeed::DownloadImages(world().services().http, xmlItem, base, images);
-    if (images->failed) {
-        SetShown(noConnectionObject, true);
+    auto pictures = PromotionCache::In(world()).PicturesOf(xmlItem, base);
+    co_await engine::WaitUntil{[p = pictures.get()] { return p->done; }};
+    if (pictures->failed) {
+        ++leftOut_;  // the cache tried it; it stays taken
     } else {
-        gameContentItems.push_back(CrossPromotionFeed::MakeContent(xmlItem, *images));
+        gameContentItems.push_back(PromotionCache::MakeContent(xmlItem, *pictures));
         CreateContentItem(gameContentItems.back());
-        SetShown(noConnectionObject, false);
         parsed_.push_back(xmlItem);
     }
     RemoveXMLItem(xmlItem, started_);

@@ -1,14 +1,17 @@
 #pragma once
-// A scrolling list with one item per promoted app. The feed is loaded at start;
-// nothing is downloaded before AllowDownload. Then a check, at most once a second and
-// only while the scroll position passes its test (always in the first frame after
-// AllowDownload), reads the feed anew and starts up to loadCountAtATime downloads of
+// A scrolling list with one item per promoted app. The feed is loaded at start (through
+// the World's PromotionCache, which reads it once); nothing is downloaded before
+// AllowDownload. Then a check, at most once a second and only while the scroll position
+// passes its test (always in the first frame after AllowDownload), goes through the
+// feed's entries once the feed is in and starts up to loadCountAtATime downloads of
 // entries not yet started or done. An entry is downloaded whole (icon, portrait and
-// landscape screenshots, one after another) or not at all: a failed one shows the
-// no-connection indicator and is started again by a later check.
+// landscape screenshots) or not at all: the cache tries a failing one a few times, then
+// the list leaves it out for good, as it does one past the cache's picture budget.
 //
-// The running app's own entry is never downloaded, and it does not count towards
-// "all downloaded", so a feed that lists this game still lets the loading indicator go.
+// The no-connection indicator shows while the feed itself could not be downloaded (the
+// shipped copy is shown), never for a picture that failed. The running app's own entry
+// is never downloaded; it and the entries left out do not count towards "all
+// downloaded", so the loading indicator goes once the rest are in.
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
@@ -16,8 +19,10 @@
 #include "promotion/CrossPromotionItemContent.h"
 #include "promotion/CrossPromotionXMLItem.h"
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace bulwark::engine {
@@ -26,6 +31,8 @@ class ScrollView;
 } // namespace bulwark::engine
 
 namespace bulwark {
+
+struct PromotionFeedReading;
 
 class CrossPromotionListCreator : public engine::Component {
 public:
@@ -58,12 +65,15 @@ public:
 
 private:
     engine::Routine LoadXMLFromWebEnum();
-    void LoadXMLFromFile();
     engine::Routine GetSingleTexture(CrossPromotionXMLItem xmlItem, std::string base);
     void SetShown(const engine::Ref<engine::GameObject>& object, bool shown);
 
     std::vector<CrossPromotionXMLItem> started_;  // XMLItemsWithStartedDownload
     std::vector<CrossPromotionXMLItem> parsed_;   // parsedXMLItems
+    std::unordered_set<std::string> taken_;       // keys of started, parsed and left-out entries
+    std::size_t leftOut_ = 0;                     // given up or over the budget
+    std::shared_ptr<const PromotionFeedReading> reading_;  // null until the feed is in
+    bool readingErrorLogged_ = false;
     std::string xmlLoadedBase_;                   // what relative addresses of the text are relative to
     float loadCheckTimer = 2;
     bool triedLoadingContent = false;

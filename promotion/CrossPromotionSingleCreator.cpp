@@ -7,6 +7,7 @@
 #include "engine/anim/Animator.h"
 #include "promotion/CrossPromotionFeed.h"
 #include "promotion/CrossPromotionItem.h"
+#include "promotion/PromotionCache.h"
 #include "scenes/AnimationManager.h"
 #include "scenes/MenuPanelFlyIn.h"
 
@@ -44,17 +45,13 @@ void CrossPromotionSingleCreator::Update() {
 void CrossPromotionSingleCreator::LoadXMLFromWeb() { StartRoutine(LoadXMLFromWebEnum()); }
 
 engine::Routine CrossPromotionSingleCreator::LoadXMLFromWebEnum() {
-    auto download = std::make_shared<CrossPromotionFeed::Download>();
-    const std::string url = xmlDownloadURL;
-    co_await CrossPromotionFeed::DownloadFeed(world().services().http, url, download);
-    if (!CrossPromotionFeed::TakeDownload(*download, url, xmlLoadedText, xmlLoadedBase_)) LoadXMLFromFile();
-    LoadAndShowAnotherApp();
-}
-
-void CrossPromotionSingleCreator::LoadXMLFromFile() {
     if (xmlRawFile.empty()) Log::Error("Cross promotion: the single view has no shipped feed");
-    xmlLoadedText = xmlRawFile.empty() ? std::nullopt : CrossPromotionFeed::ReadShipped(xmlRawFile);
-    xmlLoadedBase_ = xmlRawFile;
+    auto feed = PromotionCache::In(world()).FeedFrom(xmlDownloadURL, xmlRawFile);
+    co_await engine::WaitUntil{[p = feed.get()] { return p->done; }};
+    xmlLoadedText = feed->text;
+    xmlLoadedBase_ = feed->base;
+    reading_ = feed->reading;
+    LoadAndShowAnotherApp();
 }
 
 void CrossPromotionSingleCreator::SetPanelSpeed(float speed) {
@@ -82,15 +79,15 @@ void CrossPromotionSingleCreator::LoadAndShowAnotherApp() {
 }
 
 void CrossPromotionSingleCreator::ParseXmlText() {
-    const CrossPromotionFeed::Reading reading = CrossPromotionFeed::Read(xmlLoadedText.value_or(""));
-    for (const CrossPromotionXMLItem& entry : reading.entries) {
-        // Filed, then taken out again when it is empty or this game: only the filed copy.
-        if (entry.appIdentifierForPlayStore.empty() || CrossPromotionFeed::IsRunningApp(entry)) continue;
+    if (!reading_) return;  // the feed is not in yet
+    // At most a hundred entries, each app once: the lists stay small.
+    for (const CrossPromotionXMLItem& entry : reading_->entries) {
+        if (CrossPromotionFeed::IsRunningApp(entry)) continue;
         if (!XMLItemInList(entry, allXMLItems)) allXMLItems.push_back(entry);
         if (!XMLItemInList(entry, XMLItemsForDownload)) XMLItemsForDownload.push_back(entry);
     }
-    if (!reading.ok) {
-        Log::Error("Cross promotion: " + reading.error);
+    if (!reading_->ok) {
+        Log::Error("Cross promotion: " + reading_->error);
         return;
     }
     ShuffleArray::ShuffleList(world().presentation(), allXMLItems);
@@ -102,12 +99,12 @@ void CrossPromotionSingleCreator::ParseXmlText() {
 }
 
 engine::Routine CrossPromotionSingleCreator::GetSingleTexture(CrossPromotionXMLItem xmlItem, std::string base) {
-    auto images = std::make_shared<CrossPromotionFeed::Images>();
-    co_await CrossPromotionFeed::DownloadImages(world().services().http, xmlItem, base, images);
+    auto images = PromotionCache::In(world()).PicturesOf(xmlItem, base);
+    co_await engine::WaitUntil{[p = images.get()] { return p->done; }};
     const bool held = std::any_of(gameContentItems.begin(), gameContentItems.end(), [&](const auto& c) {
         return c.appIdentifierForPlayStore == xmlItem.appIdentifierForPlayStore && c.appStoreID == xmlItem.appStoreID;
     });
-    if (!images->failed && !held) gameContentItems.push_back(CrossPromotionFeed::MakeContent(xmlItem, *images));
+    if (!images->failed && !held) gameContentItems.push_back(PromotionCache::MakeContent(xmlItem, *images));
     // Out of the download list before the load step, which would otherwise fetch it again.
     RemoveXMLItem(xmlItem, XMLItemsForDownload);
     if (images->failed) RemoveXMLItem(xmlItem, allXMLItems);

@@ -7,19 +7,23 @@
 // view deactivates its own object.
 //
 // A finished download leaves the download list before the load step it runs, and an
-// app already held is not added again, so no app is shown twice in one rotation.
+// app already held is not added again, so no app is shown twice in one rotation. The
+// feed and the pictures come through the World's PromotionCache: shared with the other
+// views, read once, a failing app tried a few times and then left out for good.
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 #include "promotion/CrossPromotionItemContent.h"
 #include "promotion/CrossPromotionXMLItem.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace bulwark {
 
+struct PromotionFeedReading;
 class AnimationManager;
 class CrossPromotionItem;
 class MenuPanelFlyIn;
@@ -54,7 +58,6 @@ public:
 
 private:
     engine::Routine LoadXMLFromWebEnum();
-    void LoadXMLFromFile();
     engine::Routine GetSingleTexture(CrossPromotionXMLItem xmlItem, std::string base);
     engine::Routine ShowNextAppAfter(float seconds);
     void ShowNextApp();
@@ -62,6 +65,7 @@ private:
     void SetPanelSpeed(float speed);
 
     std::string xmlLoadedBase_;
+    std::shared_ptr<const PromotionFeedReading> reading_;
     float currentShowTimer = 8;
     int currentContentIndex_ = -1;
 };

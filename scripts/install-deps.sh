@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libpng-dev fonts-dejavu-core
   libbox2d-dev libglm-dev libopenal-dev libasound2-dev libcurl4-openssl-dev libpugixml-dev libsqlite3-dev sqlite3
   libgtest-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
   clang-14 libfuzzer-14-dev

@@ -4,6 +4,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "promotion/CrossPromotionFeed.h"
+#include "promotion/PromotionCache.h"
 #include "services/StoreAddress.h"
 
 #include <string>
@@ -20,14 +21,13 @@ void PromotedGamesLoader::Start() {
 }
 
 engine::Routine PromotedGamesLoader::LoadGames() {
-    auto http = world().services().http;
-    auto feed = std::make_shared<CrossPromotionFeed::Text>();
-    co_await CrossPromotionFeed::Load(http, CrossPromotionFeed::FeedURL(), CrossPromotionFeed::kShippedFeed, feed);
-    const CrossPromotionFeed::Reading reading = CrossPromotionFeed::Read(feed->text.value_or(""));
-    for (const CrossPromotionXMLItem& entry : reading.entries) {
+    PromotionCache& cache = PromotionCache::In(world());
+    auto feed = cache.FeedFrom(CrossPromotionFeed::FeedURL(), CrossPromotionFeed::kShippedFeed);
+    co_await engine::WaitUntil{[p = feed.get()] { return p->done; }};
+    for (const CrossPromotionXMLItem& entry : feed->reading->entries) {
         if (CrossPromotionFeed::IsRunningApp(entry)) continue;
-        auto pictures = std::make_shared<CrossPromotionFeed::Images>();
-        co_await CrossPromotionFeed::DownloadImages(http, entry, feed->base, pictures);
+        auto pictures = cache.PicturesOf(entry, feed->base);
+        co_await engine::WaitUntil{[p = pictures.get()] { return p->done; }};
         if (pictures->failed || pictures->portrait.empty()) continue;  // an ad with a hole in it is no ad
         inventory->Add({entry.gameName, StorePageForAppIdentifier(entry.appIdentifierForPlayStore), pictures->icon,
                         pictures->portrait});

@@ -183,7 +183,12 @@ void RecordingHttpClient::Pump() {
     now.swap(pending_);
     for (const Pending& p : now) {
         auto it = std::find_if(answers_.begin(), answers_.end(), [&](const auto& a) { return a.first == p.url; });
-        if (it != answers_.end()) Complete(p.index, p.gen, it->second);
+        const HttpGet* get = RequestOf(p.index);
+        if (it != answers_.end() && get && get->parse && it->second.ok) {
+            HttpResponse r = it->second;
+            r.parsed = get->parse(r.body);
+            Complete(p.index, p.gen, std::move(r));
+        } else if (it != answers_.end()) Complete(p.index, p.gen, it->second);
         else if (!unansweredError.empty()) Complete(p.index, p.gen, {false, 0, unansweredError, {}, nullptr});
         else still.push_back(p);
     }

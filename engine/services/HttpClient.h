@@ -21,9 +21,15 @@
 //   resolved against `base` (see ResolveHttpAddress): only inside that folder, and never
 //   for a base that came from the network.
 // - Image requests deliver a decoded picture, shared: the views hand the same Image to
-//   every widget that shows it, and it is freed with the last of them.
+//   every widget that shows it, and it is freed with the last of them. A picture larger
+//   than the request's `fit` box is scaled down to it before it is handed over.
+// - Work that belongs with a download (scaling a picture, reading a feed with `parse`)
+//   is done off the main thread by clients that have one; the twin does it in Pump().
+#include "engine/Math.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,20 +51,43 @@ struct HttpLimits {
     static constexpr long kTotalTimeoutMs = 30'000;
 };
 
+// What a parser makes of a text body (HttpGet::parse); the caller casts it back.
+struct HttpParsed {
+    virtual ~HttpParsed() = default;
+};
+// May run on another thread: it must touch nothing but the body it is given.
+using HttpParser = std::function<std::shared_ptr<const HttpParsed>(std::string_view body)>;
+
 struct HttpGet {
+    HttpGet() = default;
+    HttpGet(std::string url, std::string base = {}, HttpBody body = HttpBody::Text, IVec2 fit = {0, 0},
+            HttpParser parse = {})
+        : url(std::move(url)), base(std::move(base)), body(body), fit(fit), parse(std::move(parse)) {}
+
     std::string url;
     // The address `url` may be relative to: a content-folder path ("promotion/feed.xml"),
     // a web address (relative addresses are then refused) or empty (the folder's root).
     std::string base;
     HttpBody body = HttpBody::Text;
+    // Image requests: the largest size wanted, in pixels; {0, 0}: as decoded.
+    IVec2 fit{0, 0};
+    // Text requests: read the body once it is in; the result is HttpResponse::parsed.
+    HttpParser parse;
 };
 
 struct HttpResponse {
+    HttpResponse() = default;
+    HttpResponse(bool ok, long status, std::string error, std::string body = {},
+                 std::shared_ptr<const Image> image = nullptr, std::shared_ptr<const HttpParsed> parsed = nullptr)
+        : ok(ok), status(status), error(std::move(error)), body(std::move(body)), image(std::move(image)),
+          parsed(std::move(parsed)) {}
+
     bool ok = false;
     long status = 0;                     // HTTP status; 0 when none arrived or for content files
     std::string error;                   // never empty when !ok
     std::string body;                    // Text requests
     std::shared_ptr<const Image> image;  // Image requests
+    std::shared_ptr<const HttpParsed> parsed;  // what HttpGet::parse made of the body
 };
 
 struct HttpHandle {

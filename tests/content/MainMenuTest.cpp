@@ -147,3 +147,18 @@ TEST_F(MainMenuTest, SettingsCardOpensSwitchesScreenShakeAndCloses) {
     t.RunFor(1);
     EXPECT_FALSE(Overlap(card->ScreenRect(), screen));
 }
+
+// "Loading games..." and "No connection" were drawn over the list's third item.
+TEST_F(MainMenuTest, TheMoreGamesStatusLinesCoverNoItemAndNoButton) {
+    const RectF list = Rect("MoreGamesList")->ScreenRect();
+    const RectF close = Rect("MoreGamesCloseButton")->ScreenRect();
+    const RectF card = Rect("MoreGamesCard")->ScreenRect();
+    const RectF loading = Rect("MoreGamesLoading")->ScreenRect();
+    const RectF offline = Rect("MoreGamesNoConnection")->ScreenRect();
+    for (const auto& [name, r] : {std::pair{"loading", loading}, std::pair{"no connection", offline}}) {
+        EXPECT_FALSE(Overlap(r, list)) << name << " over the list";
+        EXPECT_FALSE(Overlap(r, close)) << name << " over the close button";
+        EXPECT_TRUE(Inside(r, card)) << name;
+    }
+    EXPECT_FALSE(Overlap(loading, offline)) << "both can show at once";
+}

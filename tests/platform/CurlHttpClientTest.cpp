@@ -234,3 +234,53 @@ TEST(CurlHttpClient, PicturesAreHandedOverWithinAPixelBudgetAFrame) {
     for (const auto& p : pics) EXPECT_TRUE(p.Response().ok) << p.Response().error;
     fs::remove_all(root);
 }
+
+// A TLS handshake cost a 100 ms frame: connecting and transfers ran inside the main
+// thread's pump. They run on the client's own thread now, pump or no pump.
+TEST(CurlHttpClient, ATransferRunsToItsEndWithoutAPump) {
+    test::LoopbackServer server(std::map<std::string, std::string>{{"/feed.xml", "<zorvane/>"}});
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    engine::HttpRequest req = http->Get({server.Url("/feed.xml")});
+    for (int i = 0; i < 5000 && server.served() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(server.served(), 1) << "answered before the first pump";
+    EXPECT_FALSE(req.Done()) << "results still arrive only in a pump";
+    ASSERT_TRUE(test::PumpUntilDone(*http, req));
+    EXPECT_EQ(req.Response().body, "<zorvane/>");
+}
+
+// What follows a download (reading a feed, scaling a picture down) happens off the main
+// thread; the main thread takes the result.
+TEST(CurlHttpClient, ParsersAndScalingRunOffTheMainThread) {
+    test::LoopbackServer server({{"/feed.xml", "<zorvane/>"}, {"/shot.png", PngBytes(400, 200)}});
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    struct Length final : engine::HttpParsed {
+        std::size_t bytes = 0;
+        bool onMain = true;
+    };
+    const std::thread::id main = std::this_thread::get_id();
+    engine::HttpRequest text = http->Get({server.Url("/feed.xml"), {}, HttpBody::Text, {0, 0}, [main](std::string_view body) {
+                                              auto l = std::make_shared<Length>();
+                                              l->bytes = body.size();
+                                              l->onMain = std::this_thread::get_id() == main;
+                                              return l;
+                                          }});
+    ASSERT_TRUE(test::PumpUntilDone(*http, text));
+    const auto* parsed = dynamic_cast<const Length*>(text.Response().parsed.get());
+    ASSERT_NE(parsed, nullptr) << text.Response().error;
+    EXPECT_EQ(parsed->bytes, 10u);
+    EXPECT_FALSE(parsed->onMain);
+    EXPECT_EQ(text.Response().body, "<zorvane/>") << "the body stays";
+
+    struct Case {
+        engine::IVec2 fit, size;
+    } cases[] = {{{0, 0}, {400, 200}}, {{100, 100}, {100, 50}}, {{1000, 1000}, {400, 200}}, {{400, 40}, {80, 40}}};
+    for (const Case& c : cases) {
+        engine::HttpRequest pic = http->Get({server.Url("/shot.png"), {}, HttpBody::Image, c.fit});
+        ASSERT_TRUE(test::PumpUntilDone(*http, pic));
+        ASSERT_TRUE(pic.Response().image) << pic.Response().error;
+        EXPECT_EQ(pic.Response().image->Width(), c.size.x) << c.fit.x << "x" << c.fit.y;
+        EXPECT_EQ(pic.Response().image->Height(), c.size.y) << c.fit.x << "x" << c.fit.y;
+    }
+}

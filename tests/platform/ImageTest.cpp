@@ -221,4 +221,49 @@ TEST(ImagePixels, OutOfRangeReadsAreTransparentAndSizesAreSane) {
 }
 
 } // namespace
+
+// A picture shown small is kept small: scaled down into its box, its aspect kept, each
+// pixel the alpha-weighted mean of those it covers.
+TEST(ImageFit, ScalesDownIntoTheBoxKeepingTheAspect) {
+    struct Case {
+        IVec2 source, box, fitted;
+    } cases[] = {
+        {{400, 200}, {100, 100}, {100, 50}},
+        {{200, 400}, {100, 100}, {50, 100}},
+        {{4096, 4096}, {360, 640}, {360, 360}},
+        {{1080, 1920}, {360, 640}, {360, 640}},
+        {{50, 50}, {100, 100}, {50, 50}},
+        {{300, 1}, {10, 10}, {10, 1}},
+        {{80, 60}, {0, 0}, {80, 60}},
+    };
+    for (const Case& c : cases) {
+        const Image fitted = Image::FitWithin(Image(c.source.x, c.source.y), c.box);
+        EXPECT_EQ(fitted.Width(), c.fitted.x) << c.source.x << "x" << c.source.y << " into " << c.box.x << "x" << c.box.y;
+        EXPECT_EQ(fitted.Height(), c.fitted.y) << c.source.x << "x" << c.source.y << " into " << c.box.x << "x" << c.box.y;
+    }
+    // Red beside transparent black: the mean is red at half cover, not a darker red.
+    Image edge(2, 1);
+    edge.SetPixel(0, 0, {255, 0, 0, 255});
+    edge.SetPixel(1, 0, {0, 0, 0, 0});
+    EXPECT_EQ(Image::FitWithin(std::move(edge), {1, 1}).PixelAt(0, 0), (Rgba8{255, 0, 0, 128}));
+    EXPECT_EQ(Image::FitWithin(Checker(4, 4), {2, 2}).PixelAt(1, 1), (Rgba8{170, 0, 85, 192}));
+}
+
+// libpng printed over 3,000 warnings of damaged but readable files straight to the
+// terminal. Such a file still decodes; the terminal hears nothing of it.
+TEST_F(ImageFiles, ADamagedButReadablePngDecodesWithoutAWordOnTheTerminal) {
+    ASSERT_TRUE(Checker(8, 8).SavePNG((dir / "c.png").string()));
+    std::vector<std::uint8_t> png = ReadFile(dir / "c.png");
+    // An ancillary text chunk with a wrong checksum, right after the header chunk.
+    const std::vector<std::uint8_t> chunk = {0, 0, 0, 4, 't', 'E', 'X', 't', 'a', 0, 'b', 'c', 0xDE, 0xAD, 0xBE, 0xEF};
+    png.insert(png.begin() + 33, chunk.begin(), chunk.end());
+    ::testing::internal::CaptureStderr();
+    std::string why;
+    const std::optional<Image> image = Image::Decode(png, 1000, 1000, why);
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(image) << why;
+    EXPECT_EQ(image->PixelAt(1, 0), (Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(terminal, "");
+}
+
 } // namespace bulwark::engine

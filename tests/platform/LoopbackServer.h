@@ -56,6 +56,8 @@ public:
                                                  return true;
                                              });
         });
+        // Counted once answered, on the server's own threads.
+        server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++served_; });
         // One request a connection: a client that keeps its connection open must not hold
         // the server's stop up for the keep-alive wait.
         server_.set_keep_alive_max_count(1);
@@ -71,11 +73,14 @@ public:
 
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int port() const { return port_; }
+    // Requests answered so far.
+    int served() const { return served_; }
 
 private:
     httplib::Server server_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::atomic<int> served_{0};
     int port_ = 0;
 };
 

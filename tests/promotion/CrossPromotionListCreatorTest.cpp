@@ -90,7 +90,9 @@ TEST(CrossPromotionListCreator, TheRunningAppsEntryIsNeverDownloadedNorWaitedFor
     EXPECT_FALSE(v.loading->activeSelf());
 }
 
-TEST(CrossPromotionListCreator, AnEntryWithABrokenPictureMakesNoItemAndIsTriedAgain) {
+// A broken entry was fetched again every second for ever and claimed "No connection"
+// while the connection worked.
+TEST(CrossPromotionListCreator, ABrokenEntryIsTriedAFewTimesThenLeftOutAndIsNoConnectionFault) {
     ListView v;
     std::vector<FeedApp> apps = {{"com.other.good"}, {"com.other.broken", "S", 2, 1}};
     v.ServeFeed(apps);
@@ -102,13 +104,32 @@ TEST(CrossPromotionListCreator, AnEntryWithABrokenPictureMakesNoItemAndIsTriedAg
     v.RunFor(0.5f);
     EXPECT_EQ(v.Items(), 1u) << "only the good one";
     EXPECT_EQ(v.list->gameContentItems[0].appIdentifierForPlayStore, "com.other.good");
-    EXPECT_TRUE(v.noConnection->activeSelf());
-    EXPECT_TRUE(log.Contains("HTTP status 404"));
+    EXPECT_FALSE(v.noConnection->activeSelf()) << "the feed came: the connection works";
     EXPECT_EQ(v.Requests("https://cdn/com.other.broken/l0.png"), 1) << "an error never stops the entry's other requests";
-    v.RunFor(2.1f);
-    EXPECT_GE(v.Requests("https://cdn/com.other.broken/icon.png"), 2) << "started again by later checks";
-    EXPECT_EQ(v.Items(), 1u);
     EXPECT_TRUE(v.loading->activeSelf());
+    v.RunFor(30);
+    EXPECT_EQ(v.Requests("https://cdn/com.other.broken/p1.png"), 3) << "a few tries, then no more";
+    EXPECT_EQ(v.Requests("https://cdn/com.other.broken/icon.png"), 1) << "only what failed is fetched again";
+    EXPECT_EQ(v.Items(), 1u);
+    EXPECT_FALSE(v.loading->activeSelf()) << "the one left out is not waited for";
+    std::size_t lines = 0;
+    for (const auto& l : log.Lines()) lines += l.text.find("HTTP status 404") != std::string::npos;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_FALSE(v.noConnection->activeSelf());
+}
+
+// While a slow server sent the feed, the list logged an XML error every second.
+TEST(CrossPromotionListCreator, AFeedStillOnItsWayIsNotRead) {
+    ListView v;
+    v.Frames(2);
+    v.list->AllowDownload();
+    engine::LogCapture log;
+    v.RunFor(3.5f);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+    EXPECT_EQ(v.ImageRequests(), 0);
+    v.ServeFeed(test::Apps(2));
+    v.RunFor(1.5f);
+    EXPECT_EQ(v.Items(), 2u);
 }
 
 TEST(CrossPromotionListCreator, AFailedOrForeignFeedFallsBackOnTheShippedCopy) {

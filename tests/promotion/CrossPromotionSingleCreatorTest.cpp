@@ -101,19 +101,23 @@ TEST(CrossPromotionSingleCreator, MaxLoadAtATimeOfZeroStartsNothingAndNeverOpens
     EXPECT_TRUE(v.root->activeSelf());
 }
 
-TEST(CrossPromotionSingleCreator, FailedAppsAreForgottenUntilTheFeedIsReadAgain) {
+// The view reads the feed again once both of its lists are empty; apps that failed a
+// few times stay left out, so the cycle fetches nothing more.
+TEST(CrossPromotionSingleCreator, FailingAppsAreTriedAFewTimesThenLeftForGood) {
     SingleView v;
     const auto apps = test::Apps(2);
     v.http->AnswerText(test::kFeedURL, test::Feed(apps));
     v.http->unansweredError = "no network";
     v.RunFor(1);
-    EXPECT_EQ(v.single->allXMLItems.size(), 1u) << "the first try failed and left";
-    v.RunFor(16);
-    EXPECT_TRUE(v.single->allXMLItems.empty());
+    EXPECT_EQ(v.single->allXMLItems.size(), 2u) << "the first app is still being tried";
+    v.RunFor(40);
     EXPECT_EQ(v.moveIns, 0) << "never opened without an app";
+    EXPECT_EQ(v.Requests("https://cdn/com.other.app0/icon.png"), 3);
+    EXPECT_EQ(v.Requests("https://cdn/com.other.app1/icon.png"), 3);
     const int before = v.ImageRequests();
-    v.RunFor(16);
-    EXPECT_GT(v.ImageRequests(), before) << "both lists empty: the feed is read again and the cycle starts over";
+    v.RunFor(64);
+    EXPECT_EQ(v.ImageRequests(), before) << "the feed is read again, the apps left out stay out";
+    EXPECT_EQ(v.moveIns, 0);
 }
 
 TEST(CrossPromotionViews, BothViewsFileEntriesByBothIdentifiers) {

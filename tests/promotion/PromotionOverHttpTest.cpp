@@ -104,7 +104,8 @@ TEST(PromotionOverHttp, ANetworkFeedCannotReachIntoTheContentFolder) {
     engine::LogCapture log;
     ASSERT_TRUE(s.FramesUntil([&] { return s.list->xmlLoadedText.has_value(); }));
     s.list->AllowDownload();
-    ASSERT_TRUE(s.FramesUntil([&] { return s.offline->activeSelf(); }));
+    ASSERT_TRUE(s.FramesUntil([&] { return s.list->allContentHasBeenDownloaded(); })) << "left out after its tries";
+    EXPECT_FALSE(s.offline->activeSelf()) << "the feed came: no connection fault";
     EXPECT_TRUE(s.content->children().empty());
     EXPECT_TRUE(log.Contains("relative address 'starfall-drift/icon.png' in a document from the network"));
 }
