@@ -50,8 +50,8 @@ start_server 0,1 "$port_a"
 # Players to submit as.
 : >"$tmp/tokens"
 for i in $(seq 200); do
-  curl -sf -X POST -H 'Content-Type: application/json' -d "{\"name\":\"load $i\"}" \
-    "http://127.0.0.1:$port_a/v1/players" | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' >>"$tmp/tokens"
+  { curl -sf -X POST -H 'Content-Type: application/json' -d "{\"name\":\"load $i\"}" \
+    "http://127.0.0.1:$port_a/v1/players"; echo; } | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' >>"$tmp/tokens"
 done
 
 run_wrk() { # label, port
