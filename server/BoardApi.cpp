@@ -1,5 +1,6 @@
 #include "server/BoardApi.h"
 
+#include "server/Base64.h"
 #include "server/BoardPage.h"
 #include "server/Token.h"
 #include "server/Validation.h"
@@ -117,21 +118,6 @@ const std::string& StringField(const json& j, const char* name) {
     const auto it = j.find(name);
     if (it == j.end() || !it->is_string()) throw Failure{400, std::string(name) + " must be a string"};
     return it->get_ref<const std::string&>();
-}
-
-bool IsBase64(std::string_view s) {
-    if (s.empty() || s.size() % 4 != 0) return false;
-    std::size_t pad = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '=') {
-            if (i + 2 < s.size()) return false;
-            ++pad;
-        } else if (pad || !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                             c == '/'))
-            return false;
-    }
-    return true;
 }
 
 json EntriesJson(const std::vector<BoardEntry>& entries) {
@@ -327,7 +313,7 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
                 throw Failure{400, "replays of game version " + version + " are not accepted here"};
             const std::string& replay = StringField(body, "replay");
             if (replay.size() > settings_.maxReplayBytes) throw Failure{413, "the replay is too large"};
-            if (!IsBase64(replay)) throw Failure{400, "replay must be base64"};
+            if (replay.empty() || !Base64Decode(replay)) throw Failure{400, "replay must be base64"};
             std::string key;
             if (const auto k = body.find("key"); k != body.end()) {
                 if (!k->is_string() || !IsIdempotencyKey(k->get_ref<const std::string&>()))

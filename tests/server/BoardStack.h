@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ServerProcess.h"
+#include "server/Base64.h"
 #include "server/BoardApi.h"
 #include "server/BoardStore.h"
 #include "server/HttpListener.h"
@@ -17,26 +18,8 @@
 
 namespace bulwark::board::test {
 
-inline std::string Base64(std::string_view in) {
-    static const char t[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    std::size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-        const unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8 | (unsigned char)in[i + 2];
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], t[v & 63]};
-    }
-    if (i + 1 == in.size()) {
-        const unsigned v = (unsigned char)in[i] << 16;
-        out += {t[v >> 18], t[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == in.size()) {
-        const unsigned v = (unsigned char)in[i] << 16 | (unsigned char)in[i + 1] << 8;
-        out += {t[v >> 18], t[(v >> 12) & 63], t[(v >> 6) & 63], '='};
-    }
-    return out;
-}
-
 // What a game's replay stands for in these tests.
-inline std::string ReplayOf(long long score) { return Base64("score=" + std::to_string(score)); }
+inline std::string ReplayOf(long long score) { return Base64Encode("score=" + std::to_string(score)); }
 
 class StandInVerifier : public ReplayVerifier {
 public:

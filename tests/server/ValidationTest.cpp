@@ -1,4 +1,5 @@
 // Names and identifiers at the edge of what is accepted.
+#include "server/Base64.h"
 #include "server/Validation.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,17 @@ TEST(ValidationTest, IdentifiersThatBecomeKeys) {
     EXPECT_FALSE(IsPlayerId(std::string(31, 'f')));
     EXPECT_TRUE(IsDay("2026-12-26"));
     for (const char* bad : {"2026-13-01", "2026-00-10", "2026-1-1", "../../x", "2026-12-32"}) EXPECT_FALSE(IsDay(bad));
+}
+
+TEST(ValidationTest, Base64RoundTripsAndRefusesWhatIsNot) {
+    for (const std::string& bytes : std::vector<std::string>{"", "a", "ab", "abc", "abcd", std::string("\0\xff\x80", 3)}) {
+        const auto back = Base64Decode(Base64Encode(bytes));
+        ASSERT_TRUE(back.has_value()) << bytes;
+        EXPECT_EQ(std::string(back->begin(), back->end()), bytes);
+    }
+    EXPECT_EQ(Base64Encode("abcd"), "YWJjZA==");
+    for (const char* bad : {"YWJjZA=", "YW=jZA==", "Y===", "YWJj ZA==", "YWJjZA=A", "!!!!"})
+        EXPECT_FALSE(Base64Decode(bad).has_value()) << bad;
 }
 
 }  // namespace
