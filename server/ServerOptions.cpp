@@ -1,5 +1,6 @@
 #include "server/ServerOptions.h"
 
+#include "server/ChildProcessVerifier.h"
 #include "server/Validation.h"
 
 #include <charconv>
@@ -100,6 +101,9 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
     return o;
 }
 
-VerifierPool::Factory MakeVerifierFactory(const ServerOptions&) { return {}; }
+VerifierPool::Factory MakeVerifierFactory(const ServerOptions& options) {
+    if (options.gameExe.empty()) return {};
+    return [game = options.gameExe] { return std::make_unique<ChildProcessVerifier>(game); };
+}
 
 }  // namespace bulwark::board

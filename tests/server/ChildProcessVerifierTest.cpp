@@ -1,0 +1,76 @@
+// The verifier that runs the game as a child, with a stand-in game (a shell script that
+// answers like `bulwark --replay FILE --verify`): its verdicts, and a submission that
+// goes through the queue to the board with it.
+#include "BoardStack.h"
+#include "server/ChildProcessVerifier.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace bulwark::board::test {
+namespace {
+
+std::string StandInGame(const TempDir& dir) {
+    const auto path = dir.Path() / "game";
+    std::ofstream(path) << "#!/bin/sh\n"
+                           "[ \"$1\" = --replay ] && [ \"$3\" = --verify ] || exit 2\n"
+                           "case \"$(cat \"$2\")\" in\n"
+                           "  good42) echo 'replay verified: score 42 in 100 frames'; exit 0;;\n"
+                           "  slow) sleep 30;;\n"
+                           "  *) echo 'replay does not verify: went another way at frame 7 (score 3, recorded 42)'; exit 1;;\n"
+                           "esac\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+}
+
+TEST(ChildProcessVerifierTest, VerdictsFollowTheGamesAnswerAndTheClaimedScore) {
+    TempDir dir;
+    ChildProcessVerifier verifier(StandInGame(dir), std::chrono::seconds(1));
+    struct Case {
+        const char* replay;
+        long long claimed;
+        bool verified;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"good42", 42, true, ""},
+        {"good42", 43, false, "reaches 42, not the claimed 43"},
+        {"tampered", 42, false, "went another way at frame 7"},
+        {"slow", 42, false, "took longer than 1 s"},
+    };
+    for (const auto& c : cases) {
+        ReplayJob job;
+        job.score = c.claimed;
+        job.replay = Base64Encode(c.replay);
+        const Verdict v = verifier.Verify(job);
+        EXPECT_EQ(v.verified, c.verified) << c.replay << " " << c.claimed;
+        EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+    }
+}
+
+TEST(ChildProcessVerifierTest, ReproducedGameReachesTheBoardAndATamperedOneDoesNot) {
+    TempDir dir;
+    RedisProcess redis(dir.Path() / "redis");
+    BoardStack s(redis.Address());
+    const std::string game = StandInGame(dir);
+    s.verifiers = std::make_unique<VerifierPool>(s.store, s.queue, s.metrics, redis.Address(), kVersion, 1,
+                                                 [game] { return std::make_unique<ChildProcessVerifier>(game); });
+    const auto ann = s.NewPlayer("Ann");
+    const auto bob = s.NewPlayer("Bob");
+    ASSERT_EQ(s.Submit(ann, "main", 42, "k", Base64Encode("good42")).status, 202);
+    ASSERT_EQ(s.Submit(bob, "main", 42, "k", Base64Encode("tampered")).status, 202);
+    for (const auto* p : {&ann, &bob})
+        ASSERT_TRUE(WaitFor([&] {
+            return Call(s.client, "GET", "/v1/boards/main/scores/k", "", p->token).body.value("status", "") != "pending";
+        }));
+    const auto top = Call(s.client, "GET", "/v1/boards/main/top");
+    ASSERT_EQ(top.body["entries"].size(), 1u);
+    EXPECT_EQ(top.body["entries"][0]["name"], "Ann");
+    const auto rejected = Call(s.client, "GET", "/v1/boards/main/scores/k", "", bob.token);
+    EXPECT_EQ(rejected.body["status"], "rejected");
+    EXPECT_NE(rejected.body.value("reason", "").find("went another way"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace bulwark::board::test
