@@ -3,8 +3,12 @@
 #include "common/MouseOverUILayerObject.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
+#include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
@@ -13,6 +17,7 @@
 #include "game/ScoreManager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -33,6 +38,13 @@ constexpr float kAimTolerance = 0.4f * engine::kDegToRad;
 constexpr long kSettleFrames = 5;
 // The player's stream within the run's family of seeds, apart from every game's.
 constexpr std::uint64_t kPlayerStream = 0x706C61796572ull;
+// What the game may put over the field, by the button a player answers it with.
+constexpr std::array<const char*, 4> kAnswers{
+    "HouseAdClose",            // the full-screen ad (live once its countdown is over)
+    "HouseVideoSkip",          // a rewarded video
+    "RateLaterButton",         // the rate prompt
+    "RewardOfferCloseButton",  // the bonus-ball offer: no thanks
+};
 
 float AngleBetween(Vec2 a, Vec2 b) {
     const float la = glm::length(a), lb = glm::length(b);
@@ -161,6 +173,43 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
     }
 }
 
+bool AutoPlayer::Answer(engine::World& world, engine::Input& input) {
+    auto* ui = world.GetSystem<engine::UISystem>();
+    if (!ui) return false;
+    const engine::IVec2 screen = ui->ScreenSize();
+    for (const char* name : kAnswers) {
+        engine::GameObject* o = world.Find(name);
+        auto* rect = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+        auto* button = o ? o->GetComponent<engine::Button>() : nullptr;
+        if (!rect || !button) continue;
+        const engine::RectF r = rect->ScreenRect();
+        const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+        // A panel resting off screen is not in the way.
+        if (centre.x < 0 || centre.y < 0 || centre.x >= static_cast<float>(screen.x) ||
+            centre.y >= static_cast<float>(screen.y))
+            continue;
+        const bool resting = r.x == answerSeen_.x && r.y == answerSeen_.y && r.w == answerSeen_.w && r.h == answerSeen_.h;
+        answerSeen_ = r;
+        // A press still held from the aim, or let go this frame: a clean press next frame.
+        if (input.PointerHeld() || input.PointerUp()) {
+            if (input.PointerHeld()) input.ReleasePointer();
+            return true;
+        }
+        if (!resting || !button->interactable()) return true;
+        std::vector<engine::GameObject*> hits;
+        ui->RaycastAll(centre, hits);
+        const bool onTop = !hits.empty() && (hits.front() == o || hits.front()->parent() == o);
+        if (!onTop) return true;
+        engine::Log::Debug(std::string("autoplay: pressing ") + name);
+        input.SetPointerPosition(centre);
+        input.PressPointer();
+        aim_ = Aim::Answering;
+        return true;
+    }
+    answerSeen_ = {};
+    return false;
+}
+
 Vec2 AutoPlayer::ChooseTarget(const engine::World& world) {
     const FieldManager* field = world.Instance<FieldManager>();
     const float zone = field ? static_cast<float>(field->saveZoneSize) : 2.0f;
@@ -202,9 +251,14 @@ void AutoPlayer::Steer(engine::World& world, engine::Input& input) {
     const Vec3 centre3 = fortress->transform().position();
     const Vec2 centre(centre3.x, centre3.y);
     switch (aim_) {
+    case Aim::Answering:
+        input.ReleasePointer();
+        aim_ = Aim::Idle;
+        break;
     case Aim::Idle:
     case Aim::Released: {
         if (aim_ == Aim::Released && input.PointerHeld()) input.ReleasePointer();
+        if (Answer(world, input)) break;
         target_ = ChooseTarget(world);
         const Vec2 dir = glm::normalize(target_ - centre);
         dragFrom_ = camera->WorldToScreen(Vec3(centre + dir * 2.0f, 0));

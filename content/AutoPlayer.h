@@ -12,6 +12,11 @@
 // from Settings::seed), the game's from the world's rules stream, and time only from the
 // frames it is fed, so the same seeds and frame time give the same lines.
 //
+// What the game puts over the field (the full-screen ad, a rewarded video, the rate
+// prompt, the bonus-ball offer) it answers as a player would before it aims again: it
+// waits until the answering button can be pressed and has come to rest on top, then
+// taps it (close, skip, later, no thanks).
+//
 // A game that runs longer than maxFramesPerGame, or a volley longer than
 // maxFramesPerVolley, is cut off and counted as stuck (Stuck()).
 #include "engine/Math.h"
@@ -59,11 +64,13 @@ public:
     long LongestVolleyFrames() const { return longestVolley_; }
 
 private:
-    enum class Aim { Idle, Dragging, Released };
+    enum class Aim { Idle, Dragging, Released, Answering };
 
     void BeginGame(GameStateManager* gsm);
     void EndGame(engine::World& world, const char* note);
     void Steer(engine::World& world, engine::Input& input);
+    // True while something stands over the field; presses its answer once it is live.
+    bool Answer(engine::World& world, engine::Input& input);
     engine::Vec2 ChooseTarget(const engine::World& world);
 
     int games_;
@@ -92,6 +99,7 @@ private:
     engine::Vec2 target_{0, 1};
     engine::Vec2 dragFrom_{0, 0};  // window pixels
     int holdFrames_ = 0;
+    engine::RectF answerSeen_{};  // where the answering button was last frame
 };
 
 } // namespace bulwark::content

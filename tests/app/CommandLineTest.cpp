@@ -423,3 +423,38 @@ TEST(CommandLine, SignedInInstancesSharingAFolderKeepEveryScoreAndCountEveryGame
     EXPECT_EQ(text.str().find(" error: "), std::string::npos) << text.str();
     std::filesystem::remove_all(dir);
 }
+
+// Autoplay with what a player meets besides the field: the full-screen ads of --ads, and
+// in a development run the rate prompt that ignores earlier answers (the start count
+// past its threshold beforehand; on seed 5017 no stray press of the old player closed it).
+// Every game ends, and the run exits 0.
+TEST(CommandLine, AutoplayWithAdsOrInADevelopmentRunPlaysEveryGame) {
+    struct Case {
+        const char* name;
+        const char* options;
+        bool ratePromptDue;
+    };
+    const Case cases[] = {
+        {"ads", "--seed 5 --ads --sign-in", false},
+        {"dev", "--seed 5 --ads --sign-in --dev --now 2026-12-24T12:00:00+01:00", true},
+        {"dev-rate", "--seed 5017 --dev", true},
+    };
+    const std::string dir = TempDir("autoplay-ads");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir + "/" + c.name;
+        if (c.ratePromptDue) {
+            std::filesystem::create_directories(data);
+            bulwark::engine::PreferenceStore store;
+            ASSERT_TRUE(store.Open(data + "/preferences.sqlite"));
+            store.SetInt("AppWasRated", 1);
+            store.SetInt("AppRateCounter", 40);
+            store.Close();
+        }
+        const ExecResult r = Exec("--headless --autoplay --games 3 " + std::string(c.options) + " --data-dir '" + data + "'");
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("autoplay: 3 games, mean score "), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cut off"), std::string::npos) << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}

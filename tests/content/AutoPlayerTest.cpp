@@ -1,14 +1,24 @@
+#include "ads/house/HouseAdsOverlay.h"
+#include "ads/house/HouseBrenvoAds.h"
+#include "ads/house/HousePelmorAds.h"
+#include "ads/house/PromotedGames.h"
 #include "content/AutoPlayer.h"
 #include "content/GameScene.h"
 #include "content/Scenes.h"
+#include "engine/Image.h"
 #include "engine/Log.h"
+#include "engine/PlatformInfo.h"
+#include "engine/PreferenceStore.h"
 #include "engine/physics/PhysicsSystem2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UISystem.h"
+#include "game/ScoreManager.h"
+#include "services/RateAppPanelManager.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -25,7 +35,9 @@ struct AutoplayRun {
     long longestVolley = 0;
 };
 
-AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap) {
+// `setUp` runs on the new world before the game scene loads.
+AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap,
+                     const std::function<void(TestWorld&)>& setUp = {}) {
     AutoplayRun run;
     settings.seed = seed;
     {
@@ -35,6 +47,7 @@ AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Setting
         t.world.AddSystem<engine::UISystem>();
         engine::PhysicsSystem2D::Of(t.world);
         content::RegisterScenes(t.world);
+        if (setUp) setUp(t);
         EXPECT_TRUE(t.world.LoadSceneNow(content::kGameScene));
         content::AutoPlayer player(games, settings);
         while (!player.Done() && run.frames < frameCap) {
@@ -69,4 +82,62 @@ TEST(AutoPlayerTest, SameSeedPlaysTheSameGamesAndEveryVolleyEnds) {
     EXPECT_TRUE(std::regex_match(a.lines[2], std::regex(R"(autoplay: 2 games, mean score \d+\.\d, best \d+, mean turns \d\.\d)")))
         << a.lines[2];
     EXPECT_GT(a.longestVolley, 0);
+}
+
+namespace {
+
+// House ads with one promoted game, as a desktop run with --ads has them.
+std::shared_ptr<PromotedGames> InstallAds(TestWorld& t) {
+    auto inventory = std::make_shared<PromotedGames>();
+    auto picture = std::make_shared<const engine::Image>(90, 160, engine::Color{0.3f, 0.6f, 0.9f, 1});
+    inventory->Add({"Lantern Keep", "https://store.example/lantern", picture, {picture, picture}});
+    t.world.services().pelmorAds = std::make_shared<HousePelmorAds>(t.world, inventory);
+    t.world.services().brenvoAds = std::make_shared<HouseBrenvoAds>(t.world, inventory);
+    return inventory;
+}
+
+} // namespace
+
+// Whatever the game puts over the field, the autoplayer answers it through the pointer
+// and plays on; before, each of these pressed into it every frame until the frame cap.
+TEST(AutoPlayerTest, AnswersWhatTheGamePutsOverTheFieldAndPlaysOn) {
+    auto videoEnd = std::make_shared<int>(-1);
+    struct Case {
+        const char* what;
+        const char* answer;  // the button it must have pressed
+        std::function<void(TestWorld&)> setUp;
+    };
+    const Case cases[] = {
+        {"the full-screen ad at the end of the first game", "HouseAdClose", [](TestWorld& t) { InstallAds(t); }},
+        {"the bonus-ball offer at the start", "RewardOfferCloseButton",
+         [](TestWorld& t) {
+             InstallAds(t);
+             t.world.prefs().SetInt(ScoreManager::kHighscoreKey, 8000);
+         }},
+        {"a rewarded video", "HouseVideoSkip",
+         [videoEnd](TestWorld& t) {
+             auto inventory = InstallAds(t);
+             HouseAdsOverlay::In(t.world).ShowVideo(inventory->Next(), [videoEnd](HouseAdsOverlay::VideoEnd end) {
+                 *videoEnd = static_cast<int>(end);
+             });
+         }},
+        {"the rate prompt of a development run, answered before", "RateLaterButton",
+         [](TestWorld& t) {
+             engine::PlatformInfo::SetDevelopmentRun(true);
+             t.world.prefs().SetInt(RateAppPanelManager::kWasRatedKey, 1);
+             t.world.prefs().SetInt(RateAppPanelManager::kCounterKey, 40);
+         }},
+    };
+    content::AutoPlayer::Settings settings;
+    settings.maxFramesPerGame = 60L * 60 * 3;  // three minutes: far more than a game takes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::LogCapture log;
+        const AutoplayRun run = Autoplay(5, 2, settings, 60L * 60 * 10, c.setUp);
+        engine::PlatformInfo::SetDevelopmentRun(false);
+        EXPECT_FALSE(run.stuck);
+        EXPECT_EQ(run.lines.size(), 3u);
+        EXPECT_GE(log.Count(std::string("autoplay: pressing ") + c.answer), 1);
+    }
+    EXPECT_EQ(*videoEnd, static_cast<int>(HouseAdsOverlay::VideoEnd::Skipped));
 }
