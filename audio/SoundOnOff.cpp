@@ -4,6 +4,7 @@
 #include "engine/World.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
 
 #include <climits>
 
@@ -44,11 +45,13 @@ void SoundOnOff::SwitchSound() {
 
 void SoundOnOff::ApplyOn() {
     if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOnSprite);
+    if (engine::UIText* text = targetText.Get()) text->SetText(onText);
     engine::AudioListener::SetVolume(1.0f);
 }
 
 void SoundOnOff::ApplyOff() {
     if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOffSprite);
+    if (engine::UIText* text = targetText.Get()) text->SetText(offText);
     engine::AudioListener::SetVolume(0.0f);
 }
 

@@ -7,10 +7,12 @@
 #include "engine/Object.h"
 
 #include <memory>
+#include <string>
 
 namespace bulwark::engine {
 class Image;
 class UIImage;
+class UIText;
 } // namespace bulwark::engine
 
 namespace bulwark {
@@ -23,6 +25,9 @@ public:
     engine::Ref<engine::UIImage> targetRenderer;
     std::shared_ptr<const engine::Image> soundOnSprite;
     std::shared_ptr<const engine::Image> soundOffSprite;
+    engine::Ref<engine::UIText> targetText;  // optional: says which way the switch stands
+    std::string onText = "Sound on";
+    std::string offText = "Sound off";
 
     void SwitchSound();
     // Sets the listener volume from the stored choice, storing and showing nothing: for

@@ -146,6 +146,8 @@ SoundSwitches AddSoundSwitches(World& world, engine::RectTransform* parent) {
     made.sound->soundOnSprite = SpeakerPicture(true);
     made.sound->soundOffSprite = SpeakerPicture(false);
     soundPicture.SetSprite(made.sound->soundOnSprite);
+    made.sound->targetText = &AddLabel(world, "SoundSwitchLabel", soundSlot->gameObject(), made.sound->onText,
+                                       {0, -84}, 26, nullptr, {200, 36});
 
     auto music = std::make_shared<Ref<SoundOnOffMixer>>();
     engine::UIImage& musicPicture = AddPictureButton(world, musicSlot->gameObject(), "MusicSwitch", [music] {

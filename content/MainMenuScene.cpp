@@ -24,6 +24,7 @@
 #include "scenes/MenuCustomizeObject.h"
 #include "scenes/MenuPanelFlyIn.h"
 #include "scenes/QuitApplication.h"
+#include "scenes/UpdateInfoPanel.h"
 
 #include <cstdlib>
 #include <string>
@@ -133,8 +134,6 @@ MenuPanelFlyIn& AddSettingsPanel(World& world, GameObject& parent, MenuAreas& ar
     auto& row = AddArea(world, c, layout::kSettingsSwitches);
     for (const layout::Area& slot : layout::kSwitchSlots) AddArea(world, row.gameObject(), slot);
     AddSoundSwitches(world, &row);
-    if (GameObject* sound = row.gameObject().FindChild("SoundSwitchSlot"))
-        AddLabel(world, "SoundSwitchLabel", *sound, "Sound", {0, -84}, 26, nullptr, {200, 36});
     if (GameObject* shake = row.gameObject().FindChild("ShakeSwitchSlot"))
         AddShakeSwitch(world, *shake->GetComponent<engine::RectTransform>());
     areas.feedback = &AddArea(world, c, layout::kFeedback);
@@ -219,8 +218,9 @@ void BuildMainMenu(World& world) {
     AddMenuPromotion(world, areas);
     AddMenuBehaviours(world, areas);  // moving decorations, holiday snow, feedback and data reset
 
-    // Last, so it draws over everything.
-    AddUpdateNoticePanel(world, canvas);
+    // Last, so it draws over everything; never together with the first-start invitation.
+    GameObject& notice = AddUpdateNoticePanel(world, canvas);
+    if (auto* info = notice.GetComponent<UpdateInfoPanel>()) info->waitWhileActive = areas.invitation;
 }
 
 } // namespace bulwark::content

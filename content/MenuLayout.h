@@ -112,6 +112,7 @@ struct MenuAreas {
     engine::GameObject* decorations = nullptr;   // full-screen, behind the menu
     engine::UIImage* background = nullptr;       // the opaque backdrop under everything
     engine::GameObject* panels = nullptr;        // full-screen, over the menu
+    engine::GameObject* invitation = nullptr;    // the first-start sign-in card (under panels)
 };
 
 // An empty rectangle for `area` under `parent`.

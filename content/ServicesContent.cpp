@@ -176,13 +176,16 @@ void SignInFromPanel(World& world, const Ref<GameObject>& panel, const Ref<engin
     if (SocialManager* manager = world.Instance<SocialManager>()) manager->SignInNow();
 }
 
-// Not modal: a card over the title, so the menu stays usable while it shows.
+// A modal card with the menu dimmed, so it covers neither the title nor another panel
+// half-way; the update notice waits until it is answered.
 GameObject& AddInvitationPanel(World& world, GameObject& parent) {
-    const menu_layout::Area& title = menu_layout::kTitle;
-    MenuCustomizeObject& card = AddCard(world, parent, "SignInInvitation", title.centre, {980, 340});
-    GameObject& panel = card.gameObject();
-    AddLabel(world, "InvitationTitle", panel, "KEEP YOUR SCORES?", {0, 100}, 50, &card, {940, 0});
-    GameObject& fieldObject = AddRect(world, "PlayerNameField", panel, {-180, -10}, {560, 100}).gameObject();
+    MenuCustomizeObject* card = nullptr;
+    GameObject& panel = AddModal(world, parent, "SignInInvitation", {900, 760}, card);
+    GameObject& c = card->gameObject();
+    AddLabel(world, "InvitationTitle", c, "KEEP YOUR SCORES?", {0, 270}, 66, card, {860, 0});
+    AddLabel(world, "InvitationBody", c, "Sign in and your best scores\nstay on the leaderboard.", {0, 140}, 40,
+             nullptr, {820, 110});
+    GameObject& fieldObject = AddRect(world, "PlayerNameField", c, {0, 0}, {700, 110}).gameObject();
     auto& fieldFace = fieldObject.AddComponent<engine::UIImage>();
     fieldFace.shape = engine::ImageShape::RoundedRect;
     fieldFace.cornerRadius = 24;
@@ -193,12 +196,11 @@ GameObject& AddInvitationPanel(World& world, GameObject& parent) {
     field.fontSize = 44;
     Ref<GameObject> self(panel);
     Ref<engine::InputField> name(field);
-    AddPanelButton(world, panel, "InvitationSignInButton", "SIGN IN", {290, -10}, {320, 100},
+    AddPanelButton(world, c, "InvitationSignInButton", "SIGN IN", {0, -150}, {600, 130},
                    [&world, self, name] { SignInFromPanel(world, self, name); });
-    AddPanelButton(world, panel, "InvitationNotNowButton", "NOT NOW", {0, -115}, {360, 80}, [self] {
+    AddPanelButton(world, c, "InvitationNotNowButton", "NOT NOW", {0, -290}, {600, 110}, [self] {
         if (GameObject* p = self.Get()) p->SetActive(false);
     });
-    panel.SetActive(false);
     return panel;
 }
 
@@ -306,6 +308,7 @@ void AddSharePanel(World& world, GameObject& parent) {
     auto& picture = AddRect(world, "SharePicture", c, {0, 330}, {320, 569}).gameObject().AddComponent<engine::UIImage>();
     picture.raycastTarget = false;
     panel.picture = &picture;
+    panel.pictureNote = &AddText(world, "SharePictureNote", c, "", {0, 330}, {320, 200}, 36, engine::TextAlign::Center);
     panel.subjectText = &AddLabel(world, "ShareSubject", c, "", {0, -5}, 46, &card, {900, 0});
     panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 220}, 28, engine::TextAlign::Center);
     Ref<SharePanel> p(panel);
@@ -418,6 +421,7 @@ void AddMenuServices(World& world, MenuAreas& areas) {
     if (engine::RectTransform* slot = areas.serviceSlots[4]) AddShareButton(world, slot->gameObject(), "ShareButton", slotSize, {});
     if (areas.panels) {
         AddServicePanels(world, *areas.panels, social);
+        areas.invitation = social.firstStartCanvas.Get();
         AddSharePanel(world, *areas.panels);
         AddRatePanel(world, *areas.panels);
     }

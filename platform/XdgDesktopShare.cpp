@@ -11,6 +11,8 @@ namespace bulwark::platform {
 
 bool XdgDesktopShare::ComposeMail(std::string_view subject, std::string_view body,
                                   const std::filesystem::path& attachment) {
+    if (attachment.empty())
+        return ProcessSpawner::Spawn({"xdg-email", "--subject", std::string(subject), "--body", std::string(body)});
     std::error_code ec;
     if (!std::filesystem::is_regular_file(attachment, ec)) {
         engine::Log::Error("e-mail: the picture to attach is missing: " + attachment.string());

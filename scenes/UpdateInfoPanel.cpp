@@ -15,6 +15,10 @@ void UpdateInfoPanel::Start() {
 
 engine::Routine UpdateInfoPanel::WaitAndShowPanel() {
     co_await engine::WaitForSeconds{initialWaitingTime};
+    co_await engine::WaitUntil{[this] {
+        const engine::GameObject* first = waitWhileActive.Get();
+        return !first || !first->activeInHierarchy();
+    }};
     auto* panel = GetComponent<AnimationManager>();
     if (!panel) {
         engine::Log::Warning("UpdateInfoPanel on '" + gameObject().name() +

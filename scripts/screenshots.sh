@@ -3,7 +3,8 @@
 # the test card, the main menu (with and without the update notice), a game in
 # progress, a game over with its score panel, the escape panel, the promotion (the
 # single-view card in the menu and the "More games" list, from the shipped feed), the
-# menu in and out of the snow season, and the settings card's feedback and reset panels.
+# menu in and out of the snow season, the settings card's feedback and reset panels, the
+# first start's sign-in invitation, the share panel and the leaderboard with long names.
 # Run scripts/play.sh once first (it installs and builds). Stops at the first picture that
 # could not be made.
 set -euo pipefail
@@ -48,4 +49,24 @@ for shot in ads-menu ads-interstitial ads-rewarded; do
     "$game" "${ads[@]}" --data-dir "$data/$shot" --scene "$scene" --script "$root/scripts/shots/$shot.txt" ||
         { echo "screenshots: $shot failed" >&2; exit 1; }
 done
+# The share panel from the menu's share button; the leaderboard with long names among
+# the scores stored beforehand (signed in, the player's own row highlighted).
+"$game" --data-dir "$data/share" --seed 3 --scene MainMenu --script "$root/scripts/shots/share.txt" ||
+    { echo "screenshots: share-panel.png was not made" >&2; exit 1; }
+mkdir -p "$data/leaderboard"
+sqlite3 "$data/leaderboard/gameservice.sqlite" \
+    "CREATE TABLE profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);
+     CREATE TABLE scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,
+         score INTEGER NOT NULL, date TEXT NOT NULL, play TEXT);
+     CREATE TABLE achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);
+     INSERT INTO profile VALUES(1, 'Player');
+     INSERT INTO scores(board, name, score, date) VALUES
+         ('bulwark.highscores', 'Wilhelmina Waterhouse-Wainwright of the Western Walls', 98765, '2026-12-24'),
+         ('bulwark.highscores', 'WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW', 45210, '2026-12-23'),
+         ('bulwark.highscores', 'Player', 12040, '2026-12-22'),
+         ('bulwark.highscores', 'Bo', 9000, '2026-12-21'),
+         ('bulwark.highscores', 'Name with spaces and a very long tail indeed', 800, '2026-12-20');"
+"$game" --data-dir "$data/leaderboard" --sign-in --seed 3 --scene MainMenu \
+    --script "$root/scripts/shots/leaderboard.txt" ||
+    { echo "screenshots: leaderboard.png was not made" >&2; exit 1; }
 ls "$out"

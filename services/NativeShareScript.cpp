@@ -77,7 +77,8 @@ engine::Routine NativeShareScript::Capture() {
     engine::Renderer* renderer = world().GetSystem<engine::Renderer>();
     engine::Image picture;
     if (!renderer || !renderer->CaptureFrame(picture) || picture.Empty()) {
-        Log::Error("NativeShareScript: the frame could not be read; nothing shared");
+        Log::Error("NativeShareScript: the frame could not be read; sharing the text alone");
+        world().services().shareSheet->Share({{}, subject, shareMessage});
         co_return;
     }
     // The share carries no transparency.
@@ -87,7 +88,9 @@ engine::Routine NativeShareScript::Capture() {
     picture.MarkChanged();
     const std::filesystem::path path = CapturePath();
     if (!engine::Paths::EnsureDir(path.parent_path()) || !picture.SavePNG(path.string())) {
-        Log::Error("NativeShareScript: the screenshot could not be written to " + path.string() + "; nothing shared");
+        Log::Error("NativeShareScript: the screenshot could not be written to " + path.string() +
+                   "; sharing the text alone");
+        world().services().shareSheet->Share({{}, subject, shareMessage});
         co_return;
     }
     world().services().shareSheet->Share({path, subject, shareMessage});

@@ -8,8 +8,9 @@
 // the finished picture, writes it as a PNG into the cache folder (under screenshotName,
 // a plain file name: anything with a path separator or ".." is refused and the default
 // used), hands it to the share sheet and shows the hidden elements again. A press while
-// a capture is under way is ignored. A capture or write that fails is logged, shares
-// nothing and still shows the elements again.
+// a capture is under way is ignored. A capture or write that fails is logged and shares
+// the text without a picture (an empty file), so the sheet can say so; the elements
+// show again either way.
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"

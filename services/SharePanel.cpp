@@ -25,21 +25,27 @@ void SharePanel::Show(const engine::ShareRequest& request) {
     if (auto* s = subjectText.Get()) s->SetText(request.subject);
     if (auto* m = messageText.Get()) m->SetText(WrapForDisplay(request.text, messageLineLength));
     SetStatus("");
+    bool shown = false;
     if (auto* image = picture.Get()) {
-        std::ifstream in(request.file, std::ios::binary);
-        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::optional<engine::Image> decoded = engine::Image::Decode(bytes, kMaxPicturePixels);
+        std::optional<engine::Image> decoded;
+        if (!request.file.empty()) {
+            std::ifstream in(request.file, std::ios::binary);
+            const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            decoded = engine::Image::Decode(bytes, kMaxPicturePixels);
+        }
         if (decoded) {
             const float scale = std::min(pictureBox.x / static_cast<float>(decoded->Width()),
                                          pictureBox.y / static_cast<float>(decoded->Height()));
             if (auto* rect = image->GetComponent<engine::RectTransform>())
                 rect->SetSizeDelta({decoded->Width() * scale, decoded->Height() * scale});
             image->SetSprite(std::make_shared<const engine::Image>(std::move(*decoded)));
-        } else {
+        } else if (!request.file.empty()) {
             engine::Log::Error("share: the picture " + request.file.string() + " could not be read");
         }
-        image->SetEnabled(decoded.has_value());
+        shown = decoded.has_value();
+        image->SetEnabled(shown);
     }
+    if (auto* note = pictureNote.Get()) note->SetText(shown ? "" : "The picture could\nnot be made.");
     if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
 }
 
@@ -77,6 +83,7 @@ void SharePanel::CopyTextNow() {
 }
 
 void SharePanel::ShowFileNow() {
+    if (request_.file.empty()) return SetStatus("There is no picture to show.");
     const bool ok = world().services().urlOpener->OpenFolder(request_.file.parent_path());
     SetStatus(ok ? "Opening the folder..." : "The folder could not be shown.");
 }

@@ -28,6 +28,7 @@ public:
     engine::Ref<engine::UIText> subjectText;
     engine::Ref<engine::UIText> messageText;
     engine::Ref<engine::UIText> statusText;  // what the last button did
+    engine::Ref<engine::UIText> pictureNote;  // in the picture's place when none could be made
     // The message is shown in lines of at most this many characters (broken at a space,
     // or inside a long address).
     std::size_t messageLineLength = 56;

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's ways of passing a share on: an e-mail with the picture attached (the
-// player's mail program, started with an argument vector) and the clipboard. Both
+// player's mail program, started with an argument vector; an empty attachment sends the
+// text alone) and the clipboard. Both
 // return whether the request was handed on; neither waits for the player. The
 // recording twin hands nothing on and is the default of every World. Main thread only.
 #include <filesystem>

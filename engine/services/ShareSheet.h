@@ -1,7 +1,8 @@
 #pragma once
 // Hands a picture with a subject and a text to the player's ways of sharing. Nothing
 // reports whether the player shared: Share returns once the sheet was asked to open.
-// The file stays the caller's (it lives in the game's cache folder). Main thread only.
+// The file stays the caller's (it lives in the game's cache folder); an empty file means
+// the picture could not be made and the text goes alone. Main thread only.
 #include <filesystem>
 #include <string>
 #include <vector>

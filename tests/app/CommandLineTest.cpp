@@ -251,6 +251,8 @@ TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
     const std::string script = WriteScript(dir + "/flow.txt",
                                            "wait-scene MainMenu\n"
                                            "wait 30\n"
+                                           "tap-ui InvitationNotNowButton\n"
+                                           "wait 30\n"
                                            "tap-ui UpdateNoticeCloseButton\n"
                                            "wait 30\n"
                                            "tap-ui PlayButton\n"

@@ -96,6 +96,7 @@ TEST_F(AudioContentTest, MenuPlaysItsMusicAndTheGameSceneTakesOverWithAFade) {
 }
 
 TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
+    t.world.prefs().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
     ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
     t.Frames(2);
     Tap("SettingsButton");  // the switches sit on the settings card

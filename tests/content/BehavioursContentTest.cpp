@@ -41,6 +41,7 @@ struct SceneRig {
     // stored: what earlier runs left in the store.
     explicit SceneRig(const char* scene, sys_seconds nowUtc = kSomeNoon,
                       const std::function<void(engine::PreferenceStore&)>& stored = {}) {
+        t.world.prefs().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
         if (stored) stored(t.world.prefs());
         t.world.services().clock = std::make_shared<engine::ManualClock>(nowUtc, hours(1));
         t.world.AddSystem<engine::UISystem>();

@@ -10,6 +10,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UIText.h"
+#include "scenes/AnimationManager.h"
+#include "services/SocialManager.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,8 @@ struct MainMenuTest : ::testing::Test {
     void SetUp() override {
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
+        // A returning player: the first start's invitation has a test of its own.
+        t.world.prefs().SetInt(SocialManager::kFirstSignInKey, 0);
         ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
         t.Frames(2);
     }
@@ -124,7 +128,7 @@ TEST_F(MainMenuTest, EveryAreaIsBuiltWhereTheLayoutSaysAndTheKeptOnesStayEmpty) 
     }
 }
 
-TEST_F(MainMenuTest, SettingsCardOpensSwitchesScreenShakeAndCloses) {
+TEST_F(MainMenuTest, SettingsCardOpensEverySwitchSaysOnOrOffAndItCloses) {
     engine::RectTransform* card = Rect("SettingsCard");
     ASSERT_NE(card, nullptr);
     const RectF screen{0, 0, 1080, 1920};
@@ -133,15 +137,31 @@ TEST_F(MainMenuTest, SettingsCardOpensSwitchesScreenShakeAndCloses) {
     ASSERT_TRUE(t.TapWidget("SettingsButton"));
     t.RunFor(1);
     EXPECT_TRUE(Inside(card->ScreenRect(), screen));
-    auto* label = t.world.Find("ShakeSwitchLabel")->GetComponent<engine::UIText>();
-    EXPECT_EQ(label->text(), "Shake on");
     EXPECT_TRUE(content::ScreenShake::StoredEnabled(t.world));
-
-    ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
-    EXPECT_EQ(label->text(), "Shake off");
-    EXPECT_EQ(t.world.prefs().GetInt("ScreenShake", -1), 0);
-    ASSERT_TRUE(t.TapWidget("ShakeSwitch"));
-    EXPECT_EQ(t.world.prefs().GetInt("ScreenShake", -1), 1);
+    // Each switch says which way it stands and stores the player's choice.
+    struct Switch {
+        const char* button;
+        const char* label;
+        const char* key;
+        const char* on;
+        const char* off;
+    };
+    const Switch switches[] = {
+        {"SoundSwitch", "SoundSwitchLabel", "SoundOn", "Sound on", "Sound off"},
+        {"MusicSwitch", "MusicSwitchLabel", "MusicOn", "Music on", "Music off"},
+        {"ShakeSwitch", "ShakeSwitchLabel", "ScreenShake", "Shake on", "Shake off"},
+    };
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.button);
+        auto* label = t.world.Find(s.label)->GetComponent<engine::UIText>();
+        EXPECT_EQ(label->text(), s.on);
+        ASSERT_TRUE(t.TapWidget(s.button));
+        EXPECT_EQ(label->text(), s.off);
+        EXPECT_EQ(t.world.prefs().GetInt(s.key, -1), 0);
+        ASSERT_TRUE(t.TapWidget(s.button));
+        EXPECT_EQ(label->text(), s.on);
+        EXPECT_EQ(t.world.prefs().GetInt(s.key, -1), 1);
+    }
 
     ASSERT_TRUE(t.TapWidget("SettingsCloseButton"));
     t.RunFor(1);
@@ -161,4 +181,34 @@ TEST_F(MainMenuTest, TheMoreGamesStatusLinesCoverNoItemAndNoButton) {
         EXPECT_TRUE(Inside(r, card)) << name;
     }
     EXPECT_FALSE(Overlap(loading, offline)) << "both can show at once";
+}
+
+// The first start: the sign-in invitation comes alone, a card over the dimmed menu that
+// takes every press, and the update notice opens only once it is answered, either way.
+TEST(MainMenuFirstStartTest, TheInvitationComesAloneAndTheNoticeOnlyAfterItsAnswer) {
+    for (const char* answer : {"InvitationNotNowButton", "InvitationSignInButton"}) {
+        SCOPED_TRACE(answer);
+        TestWorld t;
+        t.world.AddSystem<engine::UISystem>();
+        content::RegisterScenes(t.world);
+        ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
+        t.RunFor(8);  // well past the notice's own wait
+        engine::GameObject* invitation = t.world.Find("SignInInvitation");
+        ASSERT_NE(invitation, nullptr);
+        const RectF screen{0, 0, 1080, 1920};
+        const RectF dim = t.world.Find("SignInInvitationBackdrop")->GetComponent<engine::RectTransform>()->ScreenRect();
+        EXPECT_TRUE(Inside(screen, dim)) << "the whole menu is dimmed";
+        const RectF card = t.world.Find("SignInInvitationCard")->GetComponent<engine::RectTransform>()->ScreenRect();
+        EXPECT_TRUE(Inside(card, screen));
+        engine::GameObject* notice = t.world.Find("UpdateNotice");
+        ASSERT_NE(notice, nullptr);
+        EXPECT_EQ(notice->transform().localScale().x, 0.0f) << "no notice over the invitation";
+
+        ASSERT_TRUE(t.TapWidget("PlayButton"));
+        EXPECT_EQ(t.world.activeSceneName(), content::kMainMenuScene) << "the menu under the card takes no press";
+        ASSERT_TRUE(t.TapWidget(answer));
+        EXPECT_EQ(t.world.Find("SignInInvitation"), nullptr) << "answered, it goes";
+        t.RunFor(1);
+        EXPECT_EQ(notice->transform().localScale().x, 1.0f) << "the notice follows the answer";
+    }
 }

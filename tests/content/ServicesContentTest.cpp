@@ -34,6 +34,7 @@ struct MenuWithServices : ::testing::Test {
         t.world.services().urlOpener = opener;
         t.world.AddSystem<engine::UISystem>();
         content::RegisterScenes(t.world);
+        Prefs().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
         ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
     }
 };
@@ -57,6 +58,7 @@ TEST_F(MenuWithServices, RatePromptFliesInFromTheRightAndItsButtonsAnswer) {
 TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
     test::PlayerFile file;
     file.store().SetInt("AppButtonDelayedCounter", 8);
+    file.store().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
     auto opener = std::make_shared<engine::RecordingUrlOpener>();
     for (int start = 9; start <= 10; ++start) {
         test::TestWorld t;

@@ -51,6 +51,7 @@ protected:
         t.world.input().ReleaseKey(Key::Escape);
     }
     void StartInMenu() {
+        Store().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
         ASSERT_TRUE(t.world.LoadSceneNow("MainMenu"));
         t.Frames(2);
     }

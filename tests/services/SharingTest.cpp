@@ -160,16 +160,48 @@ TEST_F(Sharing, ASecondShareReplacesTheFileAndABadNameFallsBackToTheDefault) {
     EXPECT_EQ(files, 1u) << "no temporary file left behind";
 }
 
-TEST_F(Sharing, AFailedWriteSharesNothingAndShowsTheElementsAgain) {
+// A picture that cannot be written: the text is shared alone and the panel says so, the
+// hidden elements come back, and the next press works.
+TEST_F(Sharing, AFailedWriteSharesTheTextAloneAndThePanelSaysThePictureCouldNotBeMade) {
+    struct Case {
+        const char* what;
+        fs::path folder;  // made where a file should be
+    };
+    const Case cases[] = {
+        {"a folder in the picture's place", dir_ / "cache" / "screenshot.png"},
+        {"a file in the cache folder's place", {}},
+    };
+    auto desktop = std::make_shared<engine::RecordingDesktopShare>();
+    t.world.services().desktopShare = desktop;
+    t.world.services().shareSheet = std::make_shared<InGameShareSheet>(t.world);
+    SharePanel& panel = t.world.CreateObject("SharePanel").AddComponent<SharePanel>();
+    panel.picture = &t.world.CreateObject("Picture").AddComponent<engine::UIImage>();
+    panel.pictureNote = &t.world.CreateObject("Note").AddComponent<engine::UIText>();
+    panel.statusText = &t.world.CreateObject("Status").AddComponent<engine::UIText>();
     t.Frames(1);
-    fs::create_directories(dir_ / "cache" / "screenshot.png");  // a folder where the file should go
-    engine::LogCapture log;
-    share->ShareScreenshot();
-    t.Frames(1);
-    EXPECT_TRUE(sheet->requests.empty());
-    EXPECT_TRUE(hidden->enabled());
-    EXPECT_TRUE(log.Contains("could not be written"));
-    EXPECT_FALSE(share->IsProcessing()) << "the next press works";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_ / "cache");
+        if (c.folder.empty()) std::ofstream(dir_ / "cache") << "not a folder";
+        else fs::create_directories(c.folder);
+        engine::LogCapture log;
+        desktop->mails.clear();
+        share->ShareScreenshot();
+        t.Frames(1);
+        EXPECT_TRUE(hidden->enabled());
+        EXPECT_TRUE(log.Contains("sharing the text alone"));
+        EXPECT_FALSE(share->IsProcessing()) << "the next press works";
+        EXPECT_TRUE(panel.Request().file.empty());
+        EXPECT_EQ(panel.Request().text, share->shareMessage);
+        EXPECT_EQ(panel.pictureNote->text(), "The picture could\nnot be made.");
+        EXPECT_FALSE(panel.picture->enabled());
+        panel.EmailNow();
+        ASSERT_EQ(desktop->mails.size(), 1u);
+        EXPECT_TRUE(desktop->mails[0].attachment.empty()) << "the mail goes without a picture";
+        panel.ShowFileNow();
+        EXPECT_EQ(panel.statusText->text(), "There is no picture to show.");
+    }
+    fs::remove(dir_ / "cache");
 }
 
 TEST_F(Sharing, PanelShowsTheRequestAndPassesItOn) {
