@@ -43,5 +43,7 @@ done
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:verify_asan_link_order=0" \
   "${display[@]}" env LD_PRELOAD="$display_libs" \
   ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
+echo "== soak: 200 autoplayed games under the sanitizers with leak checks"
+SOAK_BUILD="$root/build/sanitize" "$root/scripts/soak.sh" 200 4
 echo "== package (build, validate, unpack, run the installed game headless)"
 "$root/scripts/package.sh" "$root/build/package"
