@@ -6,12 +6,16 @@
 #include "engine/World.h"
 #include "engine/ui/UIText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bulwark::app {
 
@@ -63,6 +67,22 @@ float Float(const std::string& s) {
     }
 }
 
+// Text from the script or its name, safe to put in a message.
+std::string Shown(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            out.push_back(c);
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", b);
+        out += escaped;
+    }
+    return out;
+}
+
 bool IsCount(const std::string& s) {
     long v = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -78,24 +98,54 @@ bool IsCoordinate(const std::string& s) {
 } // namespace
 
 bool InputScript::Load(const std::string& file, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
-        error = "cannot read the input script '" + file + "': it is a folder";
+    const std::string cannot = "cannot read the input script '" + Shown(file) + "': ";
+    // Without O_NONBLOCK a named pipe with no writer would hold the open for ever.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = cannot + std::strerror(errno);
         return false;
     }
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the input script '" + file + "'";
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        error = cannot + std::strerror(errno);
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), error);
+    if (!S_ISREG(st.st_mode)) {
+        error = cannot + (S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file");
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxBytes) {
+        error = cannot + "it is larger than 1 MiB";
+        return false;
+    }
+    std::string text(kMaxBytes + 1, '\0');
+    std::size_t used = 0;
+    while (used < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + used, text.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = cannot + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    if (used > kMaxBytes) {  // it grew while being read
+        error = cannot + "it is larger than 1 MiB";
+        return false;
+    }
+    text.resize(used);
+    return Parse(text, error);
 }
 
 bool InputScript::Parse(const std::string& text, std::string& error) {
     commands_.clear();
-    std::istringstream lines(text);
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::istringstream lines(text.rfind(kByteOrderMark, 0) == 0 ? text.substr(kByteOrderMark.size()) : text);
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
@@ -110,12 +160,12 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         for (const auto& k : kArity)
             if (c.op == k.op) a = &k;
         if (!a) {
-            error = "script line " + std::to_string(number) + ": unknown command '" + c.op + "'";
+            error = "script line " + std::to_string(number) + ": unknown command '" + Shown(c.op) + "'";
             return false;
         }
         const int n = static_cast<int>(c.args.size());
         const int max = static_cast<int>(std::strlen(a->kinds));
-        const std::string where = "script line " + std::to_string(number) + ": '" + c.op + "'";
+        const std::string where = "script line " + std::to_string(number) + ": '" + Shown(c.op) + "'";
         if (n < a->min || n > max) {
             error = where + " takes " + std::to_string(a->min) + (max != a->min ? " to " + std::to_string(max) : "") +
                     " values";
@@ -124,17 +174,17 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
         for (int i = 0; i < n; ++i) {
             const char kind = a->kinds[i];
             if (kind == 'n' && !IsCount(c.args[i])) {
-                error = where + " needs a whole number of 1 or more, not '" + c.args[i] + "'";
+                error = where + " needs a whole number of 1 or more, not '" + Shown(c.args[i]) + "'";
                 return false;
             }
             if (kind == 'x' && !IsCoordinate(c.args[i])) {
-                error = where + " needs a pixel coordinate, not '" + c.args[i] + "'";
+                error = where + " needs a pixel coordinate, not '" + Shown(c.args[i]) + "'";
                 return false;
             }
         }
         Key k;
         if (c.op == "key" && !KeyFromName(c.args[0], k)) {
-            error = "script line " + std::to_string(number) + ": unknown key '" + c.args[0] + "'";
+            error = "script line " + std::to_string(number) + ": unknown key '" + Shown(c.args[0]) + "'";
             return false;
         }
         commands_.push_back(std::move(c));
@@ -144,7 +194,7 @@ bool InputScript::Parse(const std::string& text, std::string& error) {
 
 void InputScript::Fail(const Command& c, const std::string& why) {
     failed_ = true;
-    failure_ = "script line " + std::to_string(c.line) + " (" + c.op + "): " + why;
+    failure_ = "script line " + std::to_string(c.line) + " (" + c.op + "): " + Shown(why);
     engine::Log::Error(failure_);
 }
 

@@ -17,7 +17,9 @@
 //   expect-no-object NAME      fail if one does
 //   expect-text NAME TEXT      fail unless the text NAME shows TEXT (one word)
 //   quit                       ask the game to quit the normal way
-// '#' starts a comment.
+// '#' starts a comment. The file is a regular file of at most kMaxBytes; a UTF-8
+// byte-order mark at its start is skipped. Error messages show bytes that are not
+// printable ASCII escaped (\xNN), so a script cannot write to the terminal through them.
 #include "engine/Math.h"
 
 #include <functional>
@@ -38,6 +40,8 @@ public:
         std::function<bool(const std::string& file)> screenshot;  // false: not written
         std::function<bool()> playUntilGameOver;  // feeds one frame; true once the game is over
     };
+
+    static constexpr std::size_t kMaxBytes = 1024 * 1024;
 
     bool Load(const std::string& file, std::string& error);
     bool Parse(const std::string& text, std::string& error);

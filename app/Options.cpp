@@ -170,6 +170,7 @@ ParseResult Parse(int argc, char** argv) {
             o.screenshot = v;
         } else if (arg == "--scene") {
             if (!(ok = need(v))) break;
+            if (v.empty()) r.error = "--scene needs a scene name (MainMenu, Game, TestCard)";
             o.scene = v;
         } else if (arg == "--now") {
             if (!(ok = need(v))) break;
@@ -199,6 +200,9 @@ ParseResult Parse(int argc, char** argv) {
         if (!ok || !r.error.empty()) break;
     }
     if (r.error.empty() && o.now && !o.dev) r.error = "--now is for development runs: add --dev";
+    // A headless run takes fixed steps as fast as it can; there is no refresh to pace.
+    if (r.error.empty() && o.fps > 0 && (o.headless || !o.script.empty()))
+        r.error = "--fps paces a window; a headless run takes fixed 1/60 s steps: leave out --fps";
     if (r.error.empty() && !o.audioOut.empty()) {
         if (!o.headless && o.script.empty()) r.error = "--audio-out is for headless runs: add --headless";
         else if (o.mute) r.error = "--audio-out needs the sound: leave out --mute";

@@ -11,6 +11,7 @@
 #include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/RenderBackend.h"
+#include "engine/SafeFile.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/WavWriter.h"
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace bulwark;
 using engine::Log;
@@ -89,6 +91,17 @@ int main(int argc, char** argv) {
     if (opt.version) {
         std::printf("bulwark %s\n", BULWARK_VERSION);
         return 0;
+    }
+    // Files the run writes where the command line says replace only regular files: said
+    // before the run, not after it.
+    for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--screenshot", opt.screenshot},
+                                       {"--audio-out", opt.audioOut}}) {
+        if (file.empty()) continue;
+        if (const std::string why = engine::SafeFile::CheckTarget(file); !why.empty()) {
+            std::fprintf(stderr, "bulwark: %s %s: %s; only a regular file is replaced\n", option, file.c_str(),
+                         why.c_str());
+            return 2;
+        }
     }
     if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
     if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);

@@ -1,6 +1,7 @@
 #include "engine/Image.h"
 
 #include "engine/Log.h"
+#include "engine/SafeFile.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -202,55 +203,26 @@ bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes, std::string& why) 
     return true;
 }
 
-// A regular file (or a new one) is written beside the target and renamed over it, so a
-// failed write never leaves a cut-off picture or destroys the previous one. Anything
-// else that already exists there (a device, a pipe) is written in place.
+// Written beside the target and renamed over it, so a failed write never leaves a
+// cut-off picture or destroys the previous one; nothing but a regular file is replaced.
 bool WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& why) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        why = "it is a folder";
-        return false;
-    }
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        const bool ok = WriteAll(fd, bytes, why);
-        if (::close(fd) != 0 && ok) {
-            why = std::strerror(errno);
-            return false;
-        }
-        return ok;
-    }
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
+    std::filesystem::path temp;
+    const int fd = SafeFile::CreateBeside(path, temp, why);
+    if (fd < 0) return false;
     bool ok = WriteAll(fd, bytes, why);
     if (ok && ::fsync(fd) != 0) {
         why = std::strerror(errno);
         ok = false;
     }
-    // mkstemp makes the file private; a picture is as readable as any file the user makes.
-    if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
     if (::close(fd) != 0 && ok) {
         why = std::strerror(errno);
         ok = false;
     }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        why = std::strerror(errno);
-        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
     }
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return SafeFile::Replace(temp, path, why);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 #include "engine/audio/WavWriter.h"
 
+#include "engine/SafeFile.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace bulwark::engine {
 
@@ -36,17 +40,24 @@ bool WavWriter::Open(const std::filesystem::path& path, int sampleRate, int chan
     error_.clear();
     samples_ = 0;
     path_ = path;
-    part_ = path;
-    part_ += ".part";
     rate_ = sampleRate;
     channels_ = channels;
     if (sampleRate <= 0 || channels <= 0) {
         Fail("no sound format");
         return false;
     }
-    file_ = std::fopen(part_.c_str(), "wb");
+    std::string why;
+    const int fd = SafeFile::CreateBeside(path, part_, why);
+    if (fd < 0) {
+        Fail(why);
+        return false;
+    }
+    file_ = ::fdopen(fd, "wb");
     if (!file_) {
         Fail(std::strerror(errno));
+        ::close(fd);
+        std::error_code ec;
+        std::filesystem::remove(part_, ec);
         return false;
     }
     std::setvbuf(file_, nullptr, _IOFBF, kBufferBytes);
@@ -105,9 +116,9 @@ bool WavWriter::Close() {
     file_ = nullptr;
     if (!closed && !failed()) Fail(std::strerror(errno));
     if (!failed()) {
-        std::error_code ec;
-        std::filesystem::rename(part_, path_, ec);
-        if (ec) Fail(ec.message());
+        std::string why;
+        if (SafeFile::Replace(part_, path_, why)) return true;
+        Fail(why);
     }
     if (failed()) {
         std::error_code ec;

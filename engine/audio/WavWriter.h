@@ -4,10 +4,12 @@
 // reached about every few seconds of stereo sound, not every frame, and appending
 // allocates nothing.
 //
-// The file is written as "<path>.part" and renamed to `path` by Close() once every byte
-// is written; after a failure at any step (a folder that does not exist, a full disk, a
-// run longer than a WAV file can hold) nothing is left at `path`, Close() returns false
-// and error() says why. Destroying an open writer discards its file. Main thread only.
+// The file is written under a new name beside `path` and renamed to `path` by Close()
+// once every byte is written (engine/SafeFile: a target that is not a regular file is
+// refused, nothing planted under the temporary name is followed); after a failure at any
+// step (such a target, a folder that does not exist, a full disk, a run longer than a WAV
+// file can hold) nothing is left at `path`, Close() returns false and error() says why.
+// Destroying an open writer discards its file. Main thread only.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>

@@ -1,4 +1,5 @@
 // Runs the real executable the way a player or a script would.
+#include "app/InputScript.h"
 #include "engine/PreferenceStore.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +79,12 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
 TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
     const std::string dir = TempDir("bad");
     auto script = [&](const char* name, const char* text) { return WriteScript(dir + "/" + name, text); };
+    const std::string pipe = dir + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);  // nobody writes it: reading it would wait for ever
+    std::filesystem::create_symlink(dir + "/elsewhere.wav", dir + "/link.wav");
+    std::string big(bulwark::app::InputScript::kMaxBytes + 1, '\n');
+    big.replace(0, 6, "wait 1");
+    std::string badBytes = "\x1b[2J\x07wait 1\n";
     struct Case {
         std::string args;
         const char* says;
@@ -98,12 +106,29 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--script " + script("zero.txt", "wait 2\nwait 0\n"), "line 2: 'wait' needs a whole number"},
         {"--script " + script("negative.txt", "key space -4\n"), "'key' needs a whole number"},
         {"--script " + script("point.txt", "drag 1 2 3 nan 5\n"), "'drag' needs a pixel coordinate, not 'nan'"},
+        {"--script " + pipe, "it is not a regular file"},
+        {"--script /dev/zero", "it is not a regular file"},
+        {"--script " + script("big.txt", big.c_str()), "it is larger than 1 MiB"},
+        {"--script " + script("escape.txt", badBytes.c_str()), "unknown command '\\x1b[2J\\x07wait'"},
+        {"--script " + script("bom-late.txt", "wait 1\n\xEF\xBB\xBFwait 1\n"), "line 2: unknown command '\\xef\\xbb\\xbfwait'"},
+        {"--scene ''", "--scene needs a scene name"},
+        {"--headless --frames 5 --fps 30", "--fps paces a window"},
+        {"--fps 30 --script " + script("fps.txt", "wait 1\n"), "--fps paces a window"},
+        {"--headless --frames 2 --audio-out " + pipe, ": it is a named pipe"},
+        {"--headless --frames 2 --audio-out /dev/full", "--audio-out /dev/full: it is a device"},
+        {"--headless --frames 2 --screenshot " + dir + "/link.wav", "it is a symbolic link"},
+        {"--headless --frames 2 --screenshot " + dir, "it is a folder"},
     };
     for (const auto& c : cases) {
-        const ExecResult r = Exec(c.args);
+        const ExecResult r = Exec("--data-dir " + dir + "/data " + c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << " printed: " << r.output;
+        EXPECT_EQ(r.output.find_first_of("\x1b\x07"), std::string::npos) << c.args << ": raw control bytes";
     }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere.wav")) << "the link was not followed";
+    // A byte-order mark at the start is the editor's, not a command.
+    const ExecResult bom = Exec("--script " + script("bom.txt", "\xEF\xBB\xBFwait 2\n") + " --data-dir " + dir + "/data");
+    EXPECT_EQ(bom.status, 0) << bom.output;
     std::filesystem::remove_all(dir);
 }
 
@@ -156,7 +181,7 @@ TEST(CommandLine, AScreenshotThatWasNotWrittenFailsTheRun) {
         std::string args;
         const char* says;
     } cases[] = {
-        {"--headless --frames 2 --screenshot /dev/full", "No space left"},
+        {"--headless --frames 2 --screenshot /dev/full", "it is a device"},
         {"--headless --frames 2 --screenshot " + dir + "/missing/x.png", "could not write the screenshot"},
         {"--script " + script, "was not written"},
     };

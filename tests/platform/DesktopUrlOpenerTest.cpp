@@ -14,6 +14,7 @@
 #include <iterator>
 #include <sstream>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace bulwark::platform {
@@ -108,6 +109,36 @@ TEST_F(StandInXdgOpen, MailGoesToXdgEmailWithEachPartAsOneArgument) {
     ASSERT_TRUE(share.ComposeMail("Share a screenshot", body, picture));
     EXPECT_EQ(RecordedArgs(), (std::vector<std::string>{"--subject", "Share a screenshot", "--body", body, "--attach",
                                                          picture.string()}));
+}
+
+// What a helper prints ("No applications found for mimetype") goes to the log, never to
+// the game's terminal; the stand-in also starts a program that outlives it and prints later.
+TEST_F(StandInXdgOpen, WhatTheChildPrintsGoesToTheLogNotTheTerminal) {
+    const fs::path chatty = dir_ / "xdg-open";
+    std::ofstream(chatty) << "#!/bin/sh\necho \"No applications found for mimetype: $1\"\necho 'on stderr' >&2\n"
+                             "(sleep 0.2; echo 'from its child') &\n";
+    fs::permissions(chatty, fs::perms::owner_all);
+    const fs::path terminal = dir_ / "terminal";
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(dup2(file, 2), 0);
+    close(file);
+    engine::LogCapture log;
+    ASSERT_TRUE(ProcessSpawner::Spawn({"xdg-open", "https://example.com/x"}));
+    for (int i = 0; i < 300 && !log.Contains("from its child"); ++i) {
+        ProcessSpawner::ReapFinished();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_TRUE(log.Contains("xdg-open: No applications found for mimetype: https://example.com/x"));
+    EXPECT_TRUE(log.Contains("xdg-open: on stderr"));
+    EXPECT_TRUE(log.Contains("xdg-open: from its child"));
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.level, engine::LogLevel::Info) << line.text;
+    EXPECT_EQ(ProcessSpawner::Running(), 0u);
+    EXPECT_EQ(fs::file_size(terminal), 0u);
 }
 
 TEST(ProcessSpawner, MissingProgramIsAnErrorNotAChild) {

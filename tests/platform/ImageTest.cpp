@@ -147,7 +147,7 @@ TEST_F(ImageFiles, SavePngReportsEveryFailure) {
     } cases[] = {
         {(dir / "no-such-dir" / "x.png").string(), "No such file"},
         {(dir / "a-folder").string(), "it is a folder"},
-        {"/dev/full", "No space left"},
+        {"/dev/full", "it is a device"},  // never written through
     };
     for (const Case& c : cases) {
         if (c.path == "/dev/full" && !std::filesystem::exists(c.path)) continue;
