@@ -1,7 +1,10 @@
 #pragma once
 // The in-game leaderboard screen: a panel that flies in from the right with up to ten
 // rows (rank, name, score, date), the player's best highlighted. The scene builds the
-// widgets and hands them over; the game service fills them through Show.
+// widgets and hands them over; the game service fills them through Show. What a row
+// says comes from a file anyone may have edited: each field is shown on one line
+// (control characters and broken UTF-8 become spaces), at most kNameLimit or
+// kDateLimit characters, and cut with "…" where it would pass its column.
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -26,6 +29,12 @@ public:
         std::string date;
         bool playersBest = false;
     };
+    static constexpr std::size_t kNameLimit = 24;  // code points
+    static constexpr std::size_t kDateLimit = 10;  // YYYY-MM-DD
+
+    // One line of at most `limit` code points, "…" in place of the rest.
+    static std::string Clamp(std::string_view text, std::size_t limit);
+
     struct Row {
         engine::Ref<engine::UIImage> background;
         engine::Ref<engine::UIText> rank, name, score, date;

@@ -399,8 +399,9 @@ std::vector<LocalGameService::Entry> LocalGameService::TopScores(std::string_vie
     std::vector<Entry> out;
     if (!db_) return out;
     Statement s(db_,
-                "SELECT board, name, score, date FROM scores WHERE ?1 = '' OR board = ?1"
-                " ORDER BY score DESC, id ASC LIMIT ?2");
+                "SELECT board, name, CAST(max(0, min(score, 2147483647)) AS INTEGER) AS shown, date FROM scores"
+                " WHERE (?1 = '' OR board = ?1) AND typeof(score) IN ('integer', 'real')"
+                " ORDER BY shown DESC, id ASC LIMIT ?2");
     s.Bind(1, board).Bind(2, static_cast<std::int64_t>(limit));
     while (s.Step() == SQLITE_ROW) out.push_back({s.Text(0), s.Text(1), s.Int(2), s.Text(3)});
     return out;

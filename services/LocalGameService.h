@@ -70,7 +70,9 @@ public:
     void SetPlayerName(std::string_view typed);
     const std::string& PlayerName() const { return name_; }
 
-    // The best `limit` entries of a board (every board when empty), best first.
+    // The best `limit` entries of a board (every board when empty), best first. A score
+    // that is no number (edited by hand) is left out; one outside what a game can make
+    // reads as the nearest such score (0 to 2^31 - 1).
     std::vector<Entry> TopScores(std::string_view board, int limit = 10) const;
     // Achievement ids with their unlock dates.
     std::vector<std::pair<std::string, std::string>> Unlocked() const;

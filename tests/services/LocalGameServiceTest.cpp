@@ -87,6 +87,21 @@ protected:
         EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
         sqlite3_close(db);
     }
+    // A leaderboard screen with ten rows of widgets in t's world.
+    static LeaderboardScreen& Board(test::TestWorld& t) {
+        auto& board = t.world.CreateObject("Board").AddComponent<LeaderboardScreen>();
+        for (int i = 0; i < 10; ++i) {
+            LeaderboardScreen::Row row;
+            auto text = [&] { return engine::Ref<engine::UIText>(t.world.CreateObject("t").AddComponent<engine::UIText>()); };
+            row.background = &t.world.CreateObject("bg").AddComponent<engine::UIImage>();
+            row.rank = text();
+            row.name = text();
+            row.score = text();
+            row.date = text();
+            board.rows.push_back(row);
+        }
+        return board;
+    }
     static bool ErrorLogged(const engine::LogCapture& log) {
         for (const auto& line : log.Lines())
             if (line.level == engine::LogLevel::Error) return true;
@@ -322,6 +337,53 @@ TEST_F(LocalService, InstancesSharingTheFileLeaveOneRowPerPlay) {
     EXPECT_EQ(Count(File()), kInstances * kPlays);
 }
 
+// Rows that someone wrote into the file by hand: each field stays on one line and within
+// its column; a score that is no number is left out, one out of range is clamped.
+TEST_F(LocalService, RowsFromAnEditedFileAreClampedOnTheBoard) {
+    { auto s = Make(); ASSERT_TRUE(SignIn(*s)); }
+    const std::string dots = "\xE2\x80\xA6";
+    const std::string longName(10'000, 'W'), longDate(101, '9');
+    struct Row {
+        std::string name, score, date;  // score and date as SQL
+        std::string shownName, shownScore, shownDate;
+    } rows[] = {
+        {"huge", "4611686018427387904", "'2026-12-24'", "huge", "2147483647", "2026-12-24"},
+        {longName, "900", "'" + longDate + "'", std::string(24, 'W') + dots, "900", std::string(10, '9') + dots},
+        {"two\nlines\r\tand\x1b[31m", "800", "'2026-12-24'", "two lines  and [31m", "800", "2026-12-24"},
+        {"bad \xFF\xC3 bytes", "700", "X'32300A36'", "bad    bytes", "700", "20 6"},
+        {"lowest", "-9223372036854775808", "'2026-12-24'", "lowest", "0", "2026-12-24"},
+        {"text score", "'lots'", "'2026-12-24'", "", "", ""},  // left out
+    };
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(File().c_str(), &db), SQLITE_OK);
+    for (const Row& r : rows) {
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "INSERT INTO scores(board, name, score, date) VALUES('main', ?1, " + r.score + ", " + r.date + ")";
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        sqlite3_bind_text(st, 1, r.name.data(), static_cast<int>(r.name.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sql;
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+
+    test::TestWorld t;
+    LeaderboardScreen& board = Board(t);
+    t.Frames(1);
+    auto s = std::make_unique<LocalGameService>(t.world, File(), clock_);
+    ASSERT_TRUE(SignIn(*s));
+    s->ShowLeaderboards("main");
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const auto& row = board.rows[i];
+        const Row& r = rows[i];
+        EXPECT_EQ(row.name->text(), r.shownName) << i;
+        EXPECT_EQ(row.score->text(), r.shownScore) << i;
+        EXPECT_EQ(row.date->text(), r.shownDate) << i;
+        EXPECT_EQ(row.name->enabled(), !r.shownScore.empty()) << i;
+        for (const auto* label : {row.rank.Get(), row.name.Get(), row.score.Get(), row.date.Get()})
+            EXPECT_TRUE(label->ellipsize) << i << ": cut to its column when drawn";
+    }
+}
+
 TEST_F(LocalService, SignInFailsWhenTheDatabaseCannotBeOpenedOrFailureIsForced) {
     engine::LogCapture log;
     LocalGameService missing(world_, dir_ / "no-such-folder" / "gameservice.sqlite", clock_);
@@ -373,18 +435,7 @@ TEST_F(LocalService, DatabaseSurvivesAKillBetweenWrites) {
 // The screens: top ten with ranks and the player's best marked; achievements locked or not.
 TEST_F(LocalService, ScreensShowTheTopTenAndTheAchievements) {
     test::TestWorld t;
-    auto& boardObject = t.world.CreateObject("Board");
-    auto& board = boardObject.AddComponent<LeaderboardScreen>();
-    for (int i = 0; i < 10; ++i) {
-        LeaderboardScreen::Row row;
-        auto text = [&] { return engine::Ref<engine::UIText>(t.world.CreateObject("t").AddComponent<engine::UIText>()); };
-        row.background = &t.world.CreateObject("bg").AddComponent<engine::UIImage>();
-        row.rank = text();
-        row.name = text();
-        row.score = text();
-        row.date = text();
-        board.rows.push_back(row);
-    }
+    LeaderboardScreen& board = Board(t);
     auto& achievementsScreen = t.world.CreateObject("Achievements").AddComponent<AchievementsScreen>();
     for (std::size_t i = 0; i < std::size(achievements::kAll); ++i)
         achievementsScreen.rows.push_back({&t.world.CreateObject("b").AddComponent<engine::UIImage>(),
