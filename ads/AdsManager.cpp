@@ -19,10 +19,6 @@ using engine::Log;
 
 namespace {
 
-void Run(const std::weak_ptr<engine::EventList<>>& list) {
-    if (auto events = list.lock()) events->Invoke();
-}
-
 // The rate prompt takes the end of a game when a good time to ask is pending or the
 // player has already answered for good.
 bool RatePromptTakesTheMoment(const engine::World& world) {
@@ -48,6 +44,10 @@ engine::PelmorAdRequest AdsManager::BuildRewardedVideoRequest() {
                           "Adventure", "Mobile", "Taxi"})
         r.keywords.emplace_back(k);
     return r;
+}
+
+void AdsManager::Run(const std::weak_ptr<engine::Signal<AdsManager>>& list) {
+    if (auto events = list.lock()) events->Emit();
 }
 
 engine::PelmorAds* AdsManager::Pelmor() const { return world().services().pelmorAds.get(); }

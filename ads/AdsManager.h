@@ -13,7 +13,6 @@
 // Interstitial at game over: the manager hears GameOver on its World's dispatcher and
 // asks the rate prompt first (it may take the moment).
 #include "engine/Component.h"
-#include "engine/EventList.h"
 #include "engine/Object.h"
 #include "engine/Signal.h"
 #include "engine/services/BrenvoAds.h"
@@ -28,7 +27,8 @@ namespace bulwark {
 
 class AdsManager : public engine::Component {
 public:
-    using Events = std::shared_ptr<engine::EventList<>>;
+    // A rewarded video's lists; only the manager runs them.
+    using Events = std::shared_ptr<engine::Signal<AdsManager>>;
 
     static constexpr std::string_view kNextAdDateKey = "PREF_NextAdDate";
     static constexpr std::string_view kStartingDayKey = "AdStartingDay";
@@ -45,9 +45,9 @@ public:
     std::string brenvoRewardedAdsID = "rewardedVideo";
 
     // runtime: the lists of the rewarded video being shown
-    std::weak_ptr<engine::EventList<>> eventsOnRewardedVideoFinished;
-    std::weak_ptr<engine::EventList<>> eventsOnRewardedVideoSkipped;
-    std::weak_ptr<engine::EventList<>> eventsOnRewardedVideoCanceled;
+    std::weak_ptr<engine::Signal<AdsManager>> eventsOnRewardedVideoFinished;
+    std::weak_ptr<engine::Signal<AdsManager>> eventsOnRewardedVideoSkipped;
+    std::weak_ptr<engine::Signal<AdsManager>> eventsOnRewardedVideoCanceled;
 
     bool ShowInterstitial();
     bool NextAdDateReached();
@@ -83,6 +83,7 @@ private:
     void FirstEnable();
     void HandleShowResult(engine::BrenvoShowResult result);
     void StoreLists(const Events& finished, const Events& skipped, const Events& canceled);
+    static void Run(const std::weak_ptr<engine::Signal<AdsManager>>& list);
     void OnGameOver();
     std::int64_t Now() const;
     engine::PelmorAds* Pelmor() const;

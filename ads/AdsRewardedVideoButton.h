@@ -5,8 +5,8 @@
 // can run). The lists belong to the button: a video that ends after the button is gone
 // runs none of them.
 #include "engine/Component.h"
-#include "engine/EventList.h"
 #include "engine/Object.h"
+#include "engine/Signal.h"
 
 #include <memory>
 
@@ -16,14 +16,16 @@ class Button;
 
 namespace bulwark {
 
+class AdsManager;
+
 class AdsRewardedVideoButton : public engine::Component {
 public:
-    using Events = std::shared_ptr<engine::EventList<>>;
+    using Events = std::shared_ptr<engine::Signal<AdsManager>>;  // AdsManager::Events
 
     engine::Ref<engine::Button> myButton;
-    Events videoCompletedEvents = std::make_shared<engine::EventList<>>();
-    Events videoSkippedEvents = std::make_shared<engine::EventList<>>();
-    Events videoFailedEvents = std::make_shared<engine::EventList<>>();
+    Events videoCompletedEvents = std::make_shared<engine::Signal<AdsManager>>();
+    Events videoSkippedEvents = std::make_shared<engine::Signal<AdsManager>>();
+    Events videoFailedEvents = std::make_shared<engine::Signal<AdsManager>>();
 
     void SetNewVideoRewardEvent(Events otherEvents) { videoCompletedEvents = std::move(otherEvents); }
 

@@ -47,7 +47,7 @@ private:
     };
     template <class E>
     struct TypedChannel final : ChannelBase {
-        Signal<const E&> signal;
+        Signal<Dispatcher, const E&> signal;
     };
     using Key = const void*;
     // One address per event type, as in SingletonRegistry.

@@ -1,12 +1,16 @@
 #pragma once
-// Typed announcements between subsystems: the announcing component owns a Signal, a
-// listener keeps the ScopedConnection that Connect returns (as a member, made in its
-// OnEnable) and is disconnected when that object goes: disabled, destroyed, or the
-// signal itself gone first. Nothing global, so nothing leaks between scenes or tests.
+// A list of callbacks that only its owner calls: Signal<Owner, Args...> is emitted by
+// Owner alone (a widget's click, a panel's arrival). Announcements between subsystems
+// go through the World's Dispatcher, which is built on it.
 //
-// Emit calls the live slots in the order they were connected. Slots may connect or
-// disconnect during an Emit: new slots are heard from the next Emit, removed ones at
-// once. Main thread only.
+// Two ways in: Connect returns a ScopedConnection that the listener keeps (as a member,
+// made in its OnEnable) and is disconnected when it goes: disabled, destroyed, or the
+// signal itself gone first. Add, for what a scene builder wires, is heard for as long as
+// the signal lives.
+//
+// Emit calls the live slots in the order they were connected or added. Slots may
+// connect or disconnect during an Emit: new slots are heard from the next Emit, removed
+// ones at once. The owning World's thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,7 +52,7 @@ private:
     std::uint32_t id_ = 0;
 };
 
-template <class... Args>
+template <class Owner, class... Args>
 class Signal {
 public:
     using Slot = std::function<void(Args...)>;
@@ -58,10 +62,18 @@ public:
     Signal& operator=(const Signal&) = delete;
 
     [[nodiscard]] ScopedConnection Connect(Slot slot) {
-        const std::uint32_t id = ++state_->nextId;
-        state_->slots.push_back({id, std::move(slot)});
-        return ScopedConnection(std::weak_ptr<void>(state_), &Signal::DisconnectSlot, id);
+        return ScopedConnection(std::weak_ptr<void>(state_), &Signal::DisconnectSlot, Push(std::move(slot)));
     }
+    void Add(Slot slot) { Push(std::move(slot)); }
+
+    std::size_t ListenerCount() const {
+        std::size_t n = 0;
+        for (const auto& s : state_->slots) n += s.id != 0;
+        return n;
+    }
+
+private:
+    friend Owner;
 
     void Emit(Args... args) {
         // Holding the state keeps it alive if a slot destroys the signal's owner.
@@ -76,13 +88,12 @@ public:
         if (--state->depth == 0) state->Compact();
     }
 
-    std::size_t ListenerCount() const {
-        std::size_t n = 0;
-        for (const auto& s : state_->slots) n += s.id != 0;
-        return n;
+    std::uint32_t Push(Slot slot) {
+        const std::uint32_t id = ++state_->nextId;
+        state_->slots.push_back({id, std::move(slot)});
+        return id;
     }
 
-private:
     struct Entry {
         std::uint32_t id;
         Slot fn;

@@ -52,7 +52,7 @@ void MenuPanelFlyIn::MoveIn(Position fromPosition) {
     startPosition = fromPosition;
     targetPosition = Position::Center;
     if (auto* anim = GetComponent<AnimationManager>()) anim->OpenPanel();
-    methodsOnMoveIn.Invoke();
+    methodsOnMoveIn.Emit();
 }
 
 void MenuPanelFlyIn::MoveOut(Position toPosition) {
@@ -60,7 +60,7 @@ void MenuPanelFlyIn::MoveOut(Position toPosition) {
     startPosition = Position::Center;
     targetPosition = toPosition;
     if (auto* anim = GetComponent<AnimationManager>()) anim->ClosePanel();
-    methodsOnMoveOut.Invoke();
+    methodsOnMoveOut.Emit();
 }
 
 } // namespace bulwark

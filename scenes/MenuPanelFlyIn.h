@@ -11,7 +11,7 @@
 // outside 0..4 means Center. Without a RectTransform the component does nothing and
 // says so once.
 #include "engine/Component.h"
-#include "engine/EventList.h"
+#include "engine/Signal.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 
@@ -35,8 +35,8 @@ public:
     float positionT = 0;    // 0 at startPosition, 1 or more at targetPosition
     Position startPosition = Position::Center;
     Position targetPosition = Position::Down;
-    engine::EventList<> methodsOnMoveIn;
-    engine::EventList<> methodsOnMoveOut;
+    engine::Signal<MenuPanelFlyIn> methodsOnMoveIn;
+    engine::Signal<MenuPanelFlyIn> methodsOnMoveOut;
 
     void MoveIn(Position fromPosition);
     void MoveIn(int fromPosition) { MoveIn(static_cast<Position>(fromPosition)); }

@@ -135,7 +135,7 @@ public:
         // Only a video watched to its end earns the reward; this network reports nothing else.
         core_->Overlay().ShowVideo(std::exchange(game_, nullptr), [this, alive](HouseAdsOverlay::VideoEnd end) {
             if (!alive.expired() && end == HouseAdsOverlay::VideoEnd::Finished)
-                onRewarded.Emit(this, engine::PelmorReward{"balls", 3});
+                AnnounceReward(engine::PelmorReward{"balls", 3});
         });
     }
 

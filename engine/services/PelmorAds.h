@@ -57,7 +57,10 @@ public:
     virtual void LoadAd(const PelmorAdRequest& request, std::string_view adUnitId) = 0;
     virtual void Show() = 0;  // nothing unless loaded
     // Told once per video watched to its end; sender is this video.
-    Signal<PelmorRewardedVideo*, const PelmorReward&> onRewarded;
+    Signal<PelmorRewardedVideo, PelmorRewardedVideo*, const PelmorReward&> onRewarded;
+
+protected:
+    void AnnounceReward(const PelmorReward& reward) { onRewarded.Emit(this, reward); }
 };
 
 class PelmorAds {
@@ -106,7 +109,7 @@ public:
         }
         void Show() override { Shown(); }
         // The player watched to the end.
-        void Reward(double amount = 1) { onRewarded.Emit(this, PelmorReward{"balls", amount}); }
+        void Reward(double amount = 1) { AnnounceReward(PelmorReward{"balls", amount}); }
         std::string lastAdUnitId;
     };
 

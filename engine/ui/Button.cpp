@@ -30,7 +30,7 @@ void Button::SetTargetGraphic(Graphic* graphic) {
 
 void Button::Click() {
     if (!interactable_ || !isActiveAndEnabled()) return;
-    onClick.Invoke();
+    onClick.Emit();
 }
 
 void Button::OnPointerDown() {

@@ -5,8 +5,8 @@
 // is tinted by pressedTint; while not interactable by disabledTint, and presses on it
 // are swallowed without a click. The tint multiplies the graphic's colour and is set
 // on every state change.
-#include "engine/EventList.h"
 #include "engine/Object.h"
+#include "engine/Signal.h"
 #include "engine/ui/UIElement.h"
 
 namespace bulwark::engine {
@@ -15,7 +15,7 @@ class Graphic;
 
 class Button : public UIElement {
 public:
-    EventList<> onClick;
+    Signal<Button> onClick;
     Color pressedTint{0.78f, 0.78f, 0.78f, 1.0f};
     Color disabledTint{0.78f, 0.78f, 0.78f, 0.5f};
 

@@ -35,7 +35,7 @@ void InputField::SetText(std::string_view text) {
     std::string before;
     before.swap(text_);  // keeps `text` valid if it points into the old text
     Append(text);
-    if (text_ != before) onValueChanged.Invoke(text_);
+    if (text_ != before) onValueChanged.Emit(text_);
 }
 
 void InputField::Append(std::string_view utf8) {
@@ -66,7 +66,7 @@ bool InputField::ProcessTyping(const Input& input) {
         PopCodePoint(text_);
         changed = true;
     }
-    if (changed) onValueChanged.Invoke(text_);
+    if (changed) onValueChanged.Emit(text_);
     return input.KeyDown(Key::Return);
 }
 

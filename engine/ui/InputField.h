@@ -11,7 +11,7 @@
 // `padding` canvas units in from the left, clipped to the rectangle and shifted left
 // when it is too long so the end stays visible; a blinking caret while focused.
 // characterLimit counts characters (code points); 0 means no limit.
-#include "engine/EventList.h"
+#include "engine/Signal.h"
 #include "engine/ui/UIElement.h"
 
 #include <string>
@@ -31,8 +31,8 @@ public:
     Color placeholderColor{0.5f, 0.5f, 0.5f, 0.8f};
     int characterLimit = 0;
     bool interactable = true;
-    EventList<const std::string&> onValueChanged;
-    EventList<const std::string&> onEndEdit;
+    Signal<InputField, const std::string&> onValueChanged;
+    Signal<InputField, const std::string&> onEndEdit;
 
     const std::string& text() const { return text_; }
     // Replaces the text (cut to characterLimit); runs onValueChanged when it changed.
@@ -49,6 +49,7 @@ public:
 
     // Called by the UISystem.
     void SetFocused(bool focused) { focused_ = focused; }
+    void EndEdit() { onEndEdit.Emit(text_); }
     // Applies this frame's typing; returns true when Return ended the edit.
     bool ProcessTyping(const Input& input);
 

@@ -52,7 +52,7 @@ void ScrollView::SetNormalizedPosition(Vec2 position) {
     const Vec2 shift{AxisOf(view, content, 0).ShiftFor(position.x), AxisOf(view, content, 1).ShiftFor(position.y)};
     if (shift.x == 0 && shift.y == 0) return;
     c->SetAnchoredPosition(c->anchoredPosition() + shift);
-    onValueChanged.Invoke(normalizedPosition());
+    onValueChanged.Emit(normalizedPosition());
 }
 
 Vec2 ScrollView::ScrollBy(Vec2 delta) {
@@ -71,7 +71,7 @@ Vec2 ScrollView::ScrollBy(Vec2 delta) {
     }
     if (shift.x == 0 && shift.y == 0) return shift;
     c->SetAnchoredPosition(c->anchoredPosition() + shift);
-    onValueChanged.Invoke(normalizedPosition());
+    onValueChanged.Emit(normalizedPosition());
     return shift;
 }
 

@@ -11,7 +11,7 @@
 // when the content's low edge is below the viewport's, else 0 (0 when aligned), and
 // setting it moves nothing. Set values are clamped to 0..1. onValueChanged runs with
 // the new position whenever a drag or a set moves the content.
-#include "engine/EventList.h"
+#include "engine/Signal.h"
 #include "engine/Object.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIElement.h"
@@ -22,7 +22,7 @@ class ScrollView : public UIElement {
 public:
     bool horizontal = false;
     bool vertical = true;
-    EventList<Vec2> onValueChanged;
+    Signal<ScrollView, Vec2> onValueChanged;
 
     RectTransform* content() const { return content_.Get(); }
     void SetContent(RectTransform* content) { content_ = content; }

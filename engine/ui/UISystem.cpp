@@ -306,7 +306,7 @@ void UISystem::SetFocus(InputField* field) {
     if (field) field->SetFocused(true);
     if (old) {
         old->SetFocused(false);
-        old->onEndEdit.Invoke(old->text());
+        old->EndEdit();
     }
 }
 

@@ -154,7 +154,7 @@ TEST(AdsComponentsTest, ANewRewardListReplacesOnlyTheCompletedList) {
     w.AddManager();
     RewardButton b(w);
     std::string ran;
-    auto other = std::make_shared<engine::EventList<>>();
+    auto other = std::make_shared<engine::Signal<AdsManager>>();
     other->Add([&ran] { ran += "new"; });
     b.video->SetNewVideoRewardEvent(other);
     w.brenvo->ready.insert("rewardedVideo");

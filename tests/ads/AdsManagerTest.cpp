@@ -1,6 +1,5 @@
 #include "tests/ads/AdsWorld.h"
 
-#include "engine/EventList.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "game/GameStateManager.h"
@@ -22,9 +21,9 @@ namespace {
 // Three lists that write what ran into one record.
 struct Lists {
     std::string ran;
-    AdsManager::Events finished = std::make_shared<engine::EventList<>>();
-    AdsManager::Events skipped = std::make_shared<engine::EventList<>>();
-    AdsManager::Events canceled = std::make_shared<engine::EventList<>>();
+    AdsManager::Events finished = std::make_shared<engine::Signal<AdsManager>>();
+    AdsManager::Events skipped = std::make_shared<engine::Signal<AdsManager>>();
+    AdsManager::Events canceled = std::make_shared<engine::Signal<AdsManager>>();
     Lists() {
         finished->Add([this] { ran += "F"; });
         skipped->Add([this] { ran += "S"; });

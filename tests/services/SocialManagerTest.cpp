@@ -177,13 +177,13 @@ TEST_F(SignIn, BoardAndAchievementButtonsOpenScreensOnlyWhenSignedIn) {
     auto& achievements = l.t.world.CreateObject("Achievements").AddComponent<ShowAchievements>();
     l.t.Frames(2);
 
-    press.onClick.Invoke();
+    press.Click();
     achievements.ShowAchievementsNow();
     EXPECT_EQ(l.service->signInRequests, 2) << "signed out: a sign-in instead";
     l.t.Frames(1);
     EXPECT_TRUE(l.service->screens.empty()) << "not opened after that sign-in";
 
-    press.onClick.Invoke();
+    press.Click();
     board.leaderboardID = "weekly";
     board.ShowAllLeaderboards();
     achievements.ShowAchievementsNow();
