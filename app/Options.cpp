@@ -77,6 +77,11 @@ const char* Usage() {
            "  --autoplay           let the computer play (drag and release through the real input)\n"
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
            "  --script FILE        headless: feed scripted input from FILE (commands: app/InputScript.h)\n"
+           "  --window             with --script: run the script in a window instead\n"
+           "  --record FILE        write the run's last game as a replay to FILE (format: common/ReplayFile.h)\n"
+           "  --replay FILE        play a recorded game back (in a window, or headless with --headless)\n"
+           "  --verify             with --replay: play it headless at full speed; exit 0 when it gives the\n"
+           "                       recorded score, 1 (naming the frame) when it goes another way\n"
            "  --size WxH           window size in pixels, each side 160 to 8192 (default: the last size, or 540x960)\n"
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
            "  --fps N              windowed: at most N frames per second (default: the display's refresh)\n"
@@ -141,6 +146,13 @@ ParseResult Parse(int argc, char** argv) {
         else if (arg == "--sign-in") ok = flag(o.signIn);
         else if (arg == "--verbose") ok = flag(o.verbose);
         else if (arg == "--debug") ok = flag(o.debug);
+        else if (arg == "--verify") ok = flag(o.verify);
+        else if (arg == "--window") ok = flag(o.scriptInWindow);
+        else if (arg == "--record") {
+            if ((ok = need(v))) o.record = v;
+        } else if (arg == "--replay") {
+            if ((ok = need(v))) o.replay = v;
+        }
         else if (arg == "--frames") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.frames, 1L)) r.error = "--frames needs a whole number of 1 or more, not '" + std::string(v) + "'";
@@ -203,6 +215,10 @@ ParseResult Parse(int argc, char** argv) {
     // A headless run takes fixed steps as fast as it can; there is no refresh to pace.
     if (r.error.empty() && o.fps > 0 && (o.headless || !o.script.empty()))
         r.error = "--fps paces a window; a headless run takes fixed 1/60 s steps: leave out --fps";
+    if (r.error.empty() && o.verify && o.replay.empty()) r.error = "--verify checks a replay: add --replay FILE";
+    if (r.error.empty() && !o.replay.empty() && (o.autoplay || !o.script.empty() || !o.record.empty() || !o.scene.empty()))
+        r.error = "--replay plays a recorded game: leave out --autoplay, --script, --record and --scene";
+    if (r.error.empty() && o.scriptInWindow && o.script.empty()) r.error = "--window is for scripts: add --script FILE";
     if (r.error.empty() && !o.audioOut.empty()) {
         if (!o.headless && o.script.empty()) r.error = "--audio-out is for headless runs: add --headless";
         else if (o.mute) r.error = "--audio-out needs the sound: leave out --mute";

@@ -28,6 +28,10 @@ struct Options {
     std::string audioOut;          // headless: the run's mixed sound as a float WAV file
     std::string scene;
     std::string script;            // scripted input for headless runs
+    bool scriptInWindow = false;   // --window: a script drives a real window (tests under Xvfb)
+    std::string record;            // the run's last game as a replay file
+    std::string replay;            // play this replay instead of a game
+    bool verify = false;           // with replay: headless at full speed, exit 0 when it reproduces
     std::string promoFeed;         // the promotion feed's address for this run; empty: the default
     int width = 0, height = 0;     // 0: remembered or default
     // --now (development runs): the clock stands at this moment with this UTC offset.

@@ -4,6 +4,10 @@
 #include "content/AdsContent.h"
 #include "content/AutoPlayer.h"
 #include "content/GameScene.h"
+#include "content/ReplayArchive.h"
+#include "content/ReplayPlayer.h"
+#include "content/ReplayRecorder.h"
+#include "content/ReplayVerifier.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "engine/Log.h"
@@ -75,6 +79,19 @@ bool FindWidget(engine::World& world, const std::string& name, engine::Vec2& cen
     return true;
 }
 
+// --replay FILE --verify: one headless playback at full speed that touches nothing of the player's.
+int VerifyReplayFile(const std::string& file) {
+    const ReplayReading reading = content::ReplayArchive::Read(file);
+    if (!reading.ok) {
+        std::fprintf(stderr, "bulwark: %s\n", reading.error.c_str());
+        return 2;
+    }
+    const content::ReplayVerdict v = content::VerifyReplay(reading.replay);
+    if (v.ok) std::printf("replay verified: score %d in %ld frames\n", v.score, v.frames);
+    else std::printf("replay does not verify: %s (score %d, recorded %d)\n", v.reason.c_str(), v.score, v.recordedScore);
+    return v.ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +123,17 @@ int main(int argc, char** argv) {
     if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
     if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);
     else if (opt.verbose) Log::SetTerminalLevel(engine::LogLevel::Info);
+    if (opt.verify) return VerifyReplayFile(opt.replay);
     Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
+    std::unique_ptr<content::ReplayPlayer> replayPlayer;
+    if (!opt.replay.empty()) {
+        ReplayReading reading = content::ReplayArchive::Read(opt.replay);
+        if (!reading.ok) {
+            std::fprintf(stderr, "bulwark: %s\n", reading.error.c_str());
+            return 2;
+        }
+        replayPlayer = std::make_unique<content::ReplayPlayer>(std::move(reading.replay));
+    }
     app::InputScript script;
     if (!opt.script.empty()) {
         std::string error;
@@ -114,7 +141,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bulwark: %s\n", error.c_str());
             return 2;
         }
-        opt.headless = true;  // a script owns the input; a window would fight it
+        if (!opt.scriptInWindow) opt.headless = true;  // a script owns the input; a window would fight it
     }
     if (!opt.headless && !HasDisplay()) {
         Log::Warning("no display found: running headless (see --help for --frames and --screenshot)");
@@ -134,8 +161,13 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     engine::World world;
     engine::PreferenceStore& prefs = world.prefs();
-    prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
-    const engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
+    // A replay changes nothing of the player's: its best, its bonus, its boards stay.
+    if (!replayPlayer) prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
+    engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
+    // Pointer positions are pixels of the recorded screen: a replay shows on one of that size.
+    if (replayPlayer && !replayPlayer->replay().frames.empty() && replayPlayer->replay().frames[0].screen.x >= 160 &&
+        replayPlayer->replay().frames[0].screen.y >= 160)
+        size = replayPlayer->replay().frames[0].screen;
     if (!opt.headless) {
         window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
         if (!window) {
@@ -147,7 +179,7 @@ int main(int argc, char** argv) {
     // times faster, and the frames would be thrown away anyway.
     const bool drawn = window || !opt.autoplay || !opt.screenshot.empty();
     if (window) backend = platform::SdlRenderBackend::CreateForWindow(window->Handle());
-    else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 ? size : kDefaultSize);
+    else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 || replayPlayer ? size : kDefaultSize);
     if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
 
     engine::AudioMode audio = engine::AudioMode::Device;
@@ -167,8 +199,9 @@ int main(int argc, char** argv) {
         }
         world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
             engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
-        world.services().gameService = std::make_shared<LocalGameService>(
-            world, engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
+        if (!replayPlayer)
+            world.services().gameService = std::make_shared<LocalGameService>(
+                world, engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
         SocialManager::signInAtStart = opt.signIn;
         // Our share panel everywhere; only a windowed run hands a share on to programs.
         world.services().shareSheet = std::make_shared<InGameShareSheet>(world);
@@ -178,7 +211,7 @@ int main(int argc, char** argv) {
         // Headless runs download too: the promotion reads its feed the same way offline.
         world.services().http = platform::CurlHttpClient::Create();
         content::InstallSystems(world, backend.get(), audio);
-        if (window || opt.ads) content::InstallHouseAds(world);
+        if ((window || opt.ads) && !replayPlayer) content::InstallHouseAds(world);
         if (!opt.audioOut.empty()) {
             auto* sound = world.GetSystem<engine::AudioSystem>();
             if (!sound || sound->mode() != engine::AudioMode::Loopback) {
@@ -196,7 +229,10 @@ int main(int argc, char** argv) {
         if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
         content::RegisterScenes(world);
         const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
-        if (!world.LoadSceneNow(first)) return 2;
+        if (replayPlayer ? !replayPlayer->Begin(world) : !world.LoadSceneNow(first)) return 2;
+        content::ReplayRecorder recorder;
+        const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
+        bool recorded = false;  // --record has its game
 
         app::InputScript::Hooks hooks;
         hooks.findWidget = [&world](const std::string& name, engine::Vec2& c) { return FindWidget(world, name, c); };
@@ -253,12 +289,12 @@ int main(int argc, char** argv) {
                 if (ui) window->SetTextInputActive(ui->TextInputActive());
             } else {
                 world.input().BeginFrame();
-                if (!opt.script.empty()) {
-                    script.Feed(world, world.input(), hooks);
-                    if (script.Failed()) {
-                        exitCode = 1;
-                        break;
-                    }
+            }
+            if (!opt.script.empty()) {
+                script.Feed(world, world.input(), hooks);
+                if (script.Failed()) {
+                    exitCode = 1;
+                    break;
                 }
             }
             if (autoplayer) {
@@ -268,7 +304,20 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
                 if (autoplayer->Done()) break;
             }
+            if (replayPlayer && !replayPlayer->Feed(world, dt)) break;  // the recorded input and time step
+            if (!replayPlayer) recorder.BeforeFrame(world, dt);
             world.Frame(dt);
+            if (replayPlayer) replayPlayer->AfterFrame(world);
+            else recorder.AfterFrame(world);
+            if (auto game = recorder.TakeFinished()) {
+                std::string error;
+                if (!archive.Keep(*game, error)) Log::Warning("the game's replay was not kept: " + error);
+                if (!opt.record.empty()) {
+                    recorded = content::ReplayArchive::Write(opt.record, *game, error);
+                    if (!recorded) Log::Error("could not record the game: " + error);
+                }
+            }
+            if (replayPlayer && replayPlayer->Done()) break;
             if (manualClock)
                 manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                     std::chrono::duration<float>(dt)));
@@ -279,12 +328,28 @@ int main(int argc, char** argv) {
             ++frame;
             if (opt.frames > 0 && frame >= opt.frames) break;
             if (!opt.script.empty() && script.Finished()) break;
-            if (opt.frames < 0 && opt.headless && opt.script.empty() && !opt.autoplay) {
+            if (opt.frames < 0 && opt.headless && opt.script.empty() && !opt.autoplay && !replayPlayer) {
                 Log::Info("headless run without --frames, --script or --autoplay: stopping after one frame");
                 break;
             }
         }
         if (exitCode == 0) exitCode = world.exitCode();
+        if (!opt.record.empty() && !recorded) {
+            std::string error;
+            if (const Replay* game = recorder.Current()) {
+                Log::Warning("the game had not ended: " + opt.record + " holds it up to here");
+                if (!content::ReplayArchive::Write(opt.record, *game, error)) Log::Error("could not record the game: " + error);
+            } else {
+                Log::Warning("no game was played: nothing recorded to " + opt.record);
+            }
+        }
+        if (replayPlayer) {
+            const auto& rp = *replayPlayer;
+            if (rp.Diverged()) std::printf("replay diverged at frame %ld: %s\n", rp.DivergedFrame(), rp.Reason().c_str());
+            else if (!rp.Done()) std::printf("replay stopped at frame %ld of %zu\n", rp.FramesPlayed(), rp.replay().frames.size());
+            else std::printf("replay: score %d, as recorded\n", rp.Score());
+            if (rp.Diverged() && exitCode == 0) exitCode = 1;
+        }
         if (!opt.screenshot.empty() && !hooks.screenshot(opt.screenshot) && exitCode == 0) exitCode = 1;
         if (!opt.audioOut.empty()) {
             world.GetSystem<engine::AudioSystem>()->SetOutputTap({});

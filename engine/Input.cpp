@@ -1,5 +1,6 @@
 #include "engine/Input.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace bulwark::engine {
@@ -9,6 +10,39 @@ void Input::BeginFrame() {
     wheel_ = {0, 0};
     keyDown_.fill(false);
     text_[0] = '\0';
+}
+
+Input::State Input::Snapshot() const {
+    State s;
+    s.pointer = pointer_;
+    s.wheel = wheel_;
+    s.stick = stick_;
+    s.pointerDown = pointerDown_;
+    s.pointerHeld = pointerHeld_;
+    s.pointerUp = pointerUp_;
+    for (std::size_t i = 0; i < keyDown_.size(); ++i) {
+        if (keyDown_[i]) s.keysDown |= 1u << i;
+        if (keyHeld_[i]) s.keysHeld |= 1u << i;
+    }
+    // Only the text itself: what BeginFrame left behind its end is no part of the frame.
+    const std::size_t n = strnlen(text_.data(), text_.size() - 1);
+    std::copy_n(text_.begin(), n, s.text.begin());
+    return s;
+}
+
+void Input::Restore(const State& s) {
+    pointer_ = s.pointer;
+    wheel_ = s.wheel;
+    stick_ = s.stick;
+    pointerDown_ = s.pointerDown;
+    pointerHeld_ = s.pointerHeld;
+    pointerUp_ = s.pointerUp;
+    for (std::size_t i = 0; i < keyDown_.size(); ++i) {
+        keyDown_[i] = (s.keysDown >> i) & 1u;
+        keyHeld_[i] = (s.keysHeld >> i) & 1u;
+    }
+    text_ = s.text;
+    text_.back() = '\0';
 }
 
 void Input::PressKey(Key k) {

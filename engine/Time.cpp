@@ -10,6 +10,13 @@ void Time::SetTimeScale(float s) {
     timeScale_ = std::clamp(s, 0.0f, kMaxTimeScale);
 }
 
+void Time::SetClock(const Clock& c) {
+    time_ = std::isfinite(c.time) ? c.time : 0;
+    unscaledTime_ = std::isfinite(c.unscaledTime) ? c.unscaledTime : 0;
+    accumulator_ = std::isfinite(c.accumulator) ? std::clamp(c.accumulator, 0.0f, kFixedStep) : 0;
+    SetTimeScale(c.timeScale);
+}
+
 int Time::Advance(float realSeconds) {
     if (!std::isfinite(realSeconds) || realSeconds < 0) realSeconds = 0;
     unscaledDeltaTime_ = std::min(realSeconds, kMaxFrameTime);

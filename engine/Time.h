@@ -34,6 +34,16 @@ public:
     int targetFrameRate() const { return targetFrameRate_; }
     void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
 
+    // Where the clock stands, whole: a replay starts its game from the same point, so
+    // waits and physics steps fall on the same frames as they did.
+    struct Clock {
+        double time = 0, unscaledTime = 0;
+        float accumulator = 0;  // scaled time not yet taken by a physics step
+        float timeScale = 1.0f;
+    };
+    Clock clock() const { return {time_, unscaledTime_, accumulator_, timeScale_}; }
+    void SetClock(const Clock& c);
+
     // Called by the World at the start of a frame; returns the physics steps to take.
     int Advance(float realSeconds);
     void MarkLevelLoad() { levelLoadTime_ = time_; }

@@ -1,5 +1,6 @@
 // Runs the real executable the way a player or a script would.
 #include "app/InputScript.h"
+#include "common/ReplayFile.h"
 #include "engine/PreferenceStore.h"
 #include "tests/engine/audio/AudioTestSupport.h"
 
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -53,6 +55,17 @@ std::string TempDir(const char* name) {
     std::filesystem::create_directories(dir);
     return dir.string();
 }
+
+// The first lines of a script that starts a game from the menu, as a player does.
+constexpr const char* kMenuToGame =
+    "wait-scene MainMenu\n"
+    "wait 30\n"
+    "tap-ui InvitationNotNowButton\n"
+    "wait 30\n"
+    "tap-ui UpdateNoticeCloseButton\n"
+    "wait 30\n"
+    "tap-ui PlayButton\n"
+    "wait-scene Game 600\n";
 
 // Writes an input script; the path, for the command line.
 std::string WriteScript(const std::string& path, const char* text) {
@@ -118,6 +131,11 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--headless --frames 2 --audio-out /dev/full", "--audio-out /dev/full: it is a device"},
         {"--headless --frames 2 --screenshot " + dir + "/link.wav", "it is a symbolic link"},
         {"--headless --frames 2 --screenshot " + dir, "it is a folder"},
+        {"--verify", "--verify checks a replay: add --replay FILE"},
+        {"--replay x.bwreplay --autoplay", "--replay plays a recorded game"},
+        {"--replay /nonexistent/game.bwreplay", "cannot read /nonexistent/game.bwreplay"},
+        {"--replay " + script("text.bwreplay", "wait 3\n") + " --verify", "not a replay"},
+        {"--window", "--window is for scripts"},
     };
     for (const auto& c : cases) {
         const ExecResult r = Exec("--data-dir " + dir + "/data " + c.args);
@@ -274,14 +292,7 @@ TEST(CommandLine, WindowedRunsStartedTogetherOnOneDisplayAllEnd) {
 TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
     const std::string dir = TempDir("flow");
     const std::string script = WriteScript(dir + "/flow.txt",
-                                           "wait-scene MainMenu\n"
-                                           "wait 30\n"
-                                           "tap-ui InvitationNotNowButton\n"
-                                           "wait 30\n"
-                                           "tap-ui UpdateNoticeCloseButton\n"
-                                           "wait 30\n"
-                                           "tap-ui PlayButton\n"
-                                           "wait-scene Game 600\n"
+                                           (std::string(kMenuToGame) +
                                            "play-until-gameover\n"
                                            "expect-scene Game\n"
                                            "wait 120\n"
@@ -299,7 +310,7 @@ TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
                                            "wait 30\n"
                                            "tap-ui QuitButton\n"
                                            "wait 600\n"
-                                           "expect-scene never-reached\n");
+                                           "expect-scene never-reached\n").c_str());
     const ExecResult r = Exec("--seed 5 --data-dir " + dir + " --script " + script, dir);
     EXPECT_EQ(r.status, 0) << r.output;
     // Both games reached their end, and the quit button (not the script) ended the run.
@@ -307,6 +318,50 @@ TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
     EXPECT_TRUE(std::filesystem::exists(dir + "/over-2.png"));
     EXPECT_EQ(r.output.find("never-reached"), std::string::npos) << r.output;
     std::filesystem::remove_all(dir);
+}
+
+// A game played from the menu, in a window when there is a display and headless: its
+// replay verifies headless to its score, plays back to it, and a changed copy fails
+// naming a frame. The run keeps the game among the last ones and as the best.
+TEST(CommandLine, ARecordedGameVerifiesAndAChangedOneNamesTheFrameWhereItWentAnotherWay) {
+    std::vector<std::string> ways = {"--headless"};
+    if (std::getenv("DISPLAY")) ways.push_back("--window --mute");  // CI runs this under xvfb-run
+    for (const std::string& way : ways) {
+        SCOPED_TRACE(way);
+        const std::string dir = TempDir("replay");
+        const std::string script =
+            WriteScript(dir + "/game.txt", (std::string(kMenuToGame) + "play-until-gameover\nwait 10\n").c_str());
+        const std::string file = dir + "/game.bwreplay";
+        const ExecResult played = Exec(way + " --seed 9 --data-dir " + dir + " --record " + file + " --script " + script, dir);
+        ASSERT_EQ(played.status, 0) << played.output;
+        EXPECT_TRUE(std::filesystem::exists(dir + "/replays/last-1.bwreplay"));
+        EXPECT_TRUE(std::filesystem::exists(dir + "/replays/best.bwreplay"));
+
+        const ExecResult verified = Exec("--replay " + file + " --verify");
+        EXPECT_EQ(verified.status, 0) << verified.output;
+        int score = -1;
+        ASSERT_EQ(std::sscanf(verified.output.c_str(), "replay verified: score %d", &score), 1) << verified.output;
+        const ExecResult shown = Exec("--headless --replay " + file + " --data-dir " + dir + "/other");
+        EXPECT_EQ(shown.status, 0) << shown.output;
+        EXPECT_NE(shown.output.find("replay: score " + std::to_string(score) + ", as recorded"), std::string::npos)
+            << shown.output;
+
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bulwark::ReplayReading reading = bulwark::ReadReplay(bytes);
+        ASSERT_TRUE(reading.ok) << reading.error;
+        EXPECT_EQ(reading.replay.finalScore, score);
+        reading.replay.finalScore += 7;
+        const std::vector<std::uint8_t> claimed = bulwark::WriteReplay(reading.replay);
+        std::ofstream(dir + "/claimed.bwreplay", std::ios::binary)
+            .write(reinterpret_cast<const char*>(claimed.data()), static_cast<std::streamsize>(claimed.size()));
+        const ExecResult refused = Exec("--replay " + dir + "/claimed.bwreplay --verify");
+        EXPECT_EQ(refused.status, 1) << refused.output;
+        EXPECT_NE(refused.output.find("diverged at frame " + std::to_string(reading.replay.frames.size())),
+                  std::string::npos)
+            << refused.output;
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(CommandLine, AutoplayPrintsALinePerGameAndTheSameSeedGivesTheSameLines) {
