@@ -7,6 +7,7 @@
 #include "content/BehavioursContent.h"
 #include "content/Palette.h"
 #include "content/Panels.h"
+#include "content/RecallButton.h"
 #include "content/ScreenShake.h"
 #include "content/TileFace.h"
 #include "content/sounds/GameSounds.h"
@@ -25,6 +26,7 @@
 #include "engine/render/ParticleBurst.h"
 #include "engine/render/ShapeRenderer.h"
 #include "engine/render/TextLabel.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/UIText.h"
 #include "game/BonusBallBlock.h"
 #include "game/EnemyBlock.h"
@@ -318,6 +320,14 @@ void AddHud(World& world) {
     auto& balls = AddLabel(world, "BallsText", canvas, "x5", {0, -0.98f * kCanvasPerUnit}, 40, nullptr, {200, 0});
     balls.color = pal::kText;
     if (fortress) fortress->ballsTextMesh = engine::Ref<engine::UIText>(balls);
+
+    // Below the field, shown while a volley flies: the balls come home and the turn moves on.
+    auto& recall = AddMenuButton(world, canvas, "RecallButton", "RECALL", {0, -(top + band * 0.5f)}, {360, 110},
+                                 [&world] {
+                                     if (auto* gsm = world.Instance<GameStateManager>()) gsm->RecallBalls();
+                                 });
+    recall.gameObject().SetActive(false);
+    canvas.AddComponent<RecallButton>().button = &recall.gameObject();
 }
 
 } // namespace

@@ -13,7 +13,8 @@
 
 namespace bulwark::engine {
 
-enum class Key : std::uint8_t { Escape, Space, S, F11, Return, Backspace, Left, Right, Up, Down, Count };
+// New keys go last: replays store keys by their number.
+enum class Key : std::uint8_t { Escape, Space, S, F11, Return, Backspace, Left, Right, Up, Down, R, Count };
 
 class Input {
 public:

@@ -5,6 +5,7 @@
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 #include "game/FieldManager.h"
+#include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ void GameStateManager::SetGameState(GameState state) {
 
 void GameStateManager::Update() {
     if (currentGameState != GameState::Shooting && currentGameState != GameState::WaitingForBallsToEscape) return;
+    if (input().KeyDown(engine::Key::R) && RecallBalls()) return;
     Speedup();
     DestroyEscapedBalls();
     WatchVolley();
@@ -143,6 +145,21 @@ struct PendingCheck {
 } // namespace
 
 void GameStateManager::WaitAndCheckAllBallsGone() { StartRoutine(CheckAllBallsGone()); }
+
+bool GameStateManager::RecallBalls() {
+    if (currentGameState != GameState::Shooting && currentGameState != GameState::WaitingForBallsToEscape) return false;
+    engine::Log::Info("Balls recalled");
+    if (currentGameState == GameState::Shooting) {
+        if (auto* fortress = world().Instance<Player_Fortress>()) fortress->StopShooting();
+        SetGameState(GameState::WaitingForBallsToEscape);
+    }
+    for (const auto& r : balls_) {
+        Component* ball = r.Get();
+        if (ball && &ball->world() == &world() && !ball->gameObject().IsMarkedForDestroy()) world().Destroy(ball->gameObject());
+    }
+    WaitAndCheckAllBallsGone();
+    return true;
+}
 
 engine::Routine GameStateManager::CheckAllBallsGone() {
     PendingCheck pending(pendingChecks_);

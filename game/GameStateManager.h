@@ -15,6 +15,11 @@
 // without moving the game on (its object was switched off or destroyed mid-volley), the
 // game moves to WaitingForBallsToEscape for the balls already out.
 //
+// RecallBalls (the recall button, the R key) calls a volley home: in Shooting the balls
+// still to leave are not fired; the flying ones are removed at once; then the turn moves
+// on exactly as when the last ball leaves through the border (an all-balls-gone check,
+// then SpawnEnemies). Points already scored stay.
+//
 // Balls register themselves with their world's manager (RegisterBall in Awake); a
 // registered ball counts until its destruction takes effect at the end of the frame.
 #include "engine/Component.h"
@@ -61,6 +66,8 @@ public:
     // outside Shooting; forgotten at the next state change.
     void VolleyStarted(engine::Component& shooter, engine::RoutineHandle volley);
     void WaitAndCheckAllBallsGone();
+    // False, and nothing changes, outside Shooting and WaitingForBallsToEscape.
+    bool RecallBalls();
     void EndGame();
 
     // Balls that exist: registered and not yet freed, on active objects.

@@ -122,6 +122,13 @@ void Player_Fortress::Shoot() {
     if (auto* gsm = world().Instance<GameStateManager>()) gsm->VolleyStarted(*this, volley_);
 }
 
+void Player_Fortress::StopShooting() {
+    StopRoutine(volley_);
+    isShooting = false;
+    remainingBallsToShoot = 0;
+    if (auto* model = fortressBallModel.Get()) model->SetActive(false);
+}
+
 engine::Routine Player_Fortress::StartShooting() {
     int counter = remainingBallsToShoot;
     while (true) {

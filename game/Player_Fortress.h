@@ -63,6 +63,9 @@ public:
     void IncreaseBallCount(int value);
 
     void Shoot();
+    // Ends the volley at once: the balls still to leave are not fired, and the next
+    // volley fires the whole ballCount again. The game's state is the caller's.
+    void StopShooting();
     engine::Routine StartShooting();
     void ShootABall();
     void CalculateTargetDirection();

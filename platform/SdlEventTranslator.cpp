@@ -18,6 +18,7 @@ std::optional<Key> MapKey(const SDL_Keysym& k) {
     case SDLK_AC_BACK: return Key::Escape;
     case SDLK_SPACE: return Key::Space;
     case SDLK_s: return Key::S;
+    case SDLK_r: return Key::R;
     case SDLK_F11: return Key::F11;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Return;

@@ -190,6 +190,34 @@ TEST_F(GameSceneTest, ClickFiresTowardItsPointInTheFirstTurnAndInALaterOne) {
     }
 }
 
+TEST_F(GameSceneTest, TheRecallButtonShowsDuringAVolleyAndBringsTheTurnOn) {
+    using State = GameStateManager::GameState;
+    t.Frames(2);
+    auto* gsm = t.world.Instance<GameStateManager>();
+    ASSERT_NE(gsm, nullptr);
+    EXPECT_EQ(t.world.Find("RecallButton"), nullptr) << "hidden while aiming";
+    engine::Input& in = t.world.input();
+    in.BeginFrame();
+    in.SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen({0, 9, 0}));
+    in.PressPointer();
+    t.world.Frame(t.frameTime);
+    in.BeginFrame();
+    in.ReleasePointer();
+    t.world.Frame(t.frameTime);
+    ASSERT_EQ(gsm->currentGameState, State::Shooting);
+    t.Frames(3);
+    ASSERT_NE(t.world.Find("RecallButton"), nullptr) << "shown while the balls fly";
+    ASSERT_TRUE(t.TapWidget("RecallButton"));
+    const int score = t.world.Instance<ScoreManager>()->score;
+    std::vector<Player_Ball*> balls;
+    t.world.FindObjectsOfType(balls);
+    EXPECT_TRUE(balls.empty());
+    for (int i = 0; i < 60 * 5 && gsm->currentGameState != State::ChooseDirection; ++i) t.Frames(1);
+    EXPECT_EQ(gsm->currentGameState, State::ChooseDirection);
+    EXPECT_EQ(t.world.Instance<ScoreManager>()->score, score);
+    EXPECT_EQ(t.world.Find("RecallButton"), nullptr);
+}
+
 TEST(PaletteTest, BlockRampKeepsNeighboursApartByLightnessAlone) {
     const auto ramp = content::palette::BlockStrengths();
     ASSERT_GE(ramp.size(), 6u);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +168,74 @@ TEST(GameStateManagerTest, AVolleyAlwaysEnds) {
         EXPECT_LE(movedOn, 0.4f);
         EXPECT_EQ(std::count(seen.begin(), seen.end(), State::SpawnEnemies), 1);
         EXPECT_EQ(s.gsm->CountBalls(), 0);
+    }
+}
+
+// The recall moves the turn on as the last ball leaving would, from either state of a
+// volley; no ball is fired after it, the points stay and the next volley is whole.
+TEST(GameStateManagerTest, RecallEndsTheVolleyFromShootingAndFromWaitingAsTheLastBallLeavingWould) {
+    struct Case {
+        const char* name;
+        bool stillFiring;  // Shooting: the cannon has balls to fire yet
+        bool byKey;        // R through the input, or the button's call
+    };
+    const Case cases[] = {
+        {"while the cannon fires, by the R key", true, true},
+        {"while the cannon fires, by the button", true, false},
+        {"once every ball is out, by the R key", false, true},
+        {"once every ball is out, by the button", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameScene::Options o = NoField();
+        o.withScore = true;
+        GameScene s(o);
+        Player_Fortress& fortress = s.AddFortress();
+        fortress.ballPrefab = {"Ball", [](engine::GameObject& b) { b.AddComponent<TestBall>(); }};
+        fortress.ballCount = 5;
+        s.t.Frames(1);
+        s.score->IncreaseScore(30);
+        s.gsm->SetGameState(State::Shooting);
+        if (c.stillFiring) {
+            fortress.Shoot();
+            s.t.RunFor(0.25f);
+        } else {
+            for (int i = 0; i < 3; ++i) s.AddBall({1.0f * i, 2, 0});
+            s.gsm->SetGameState(State::WaitingForBallsToEscape);
+        }
+        StateRecord record(s);
+        const std::vector<State>& seen = record.seen;
+        ASSERT_GT(s.gsm->CountBalls(), 0);
+        if (c.byKey) {
+            s.t.world.input().BeginFrame();
+            s.t.world.input().PressKey(engine::Key::R);
+            s.t.world.Frame(s.t.frameTime);
+            s.t.world.input().ReleaseKey(engine::Key::R);
+        } else {
+            EXPECT_TRUE(s.gsm->RecallBalls());
+            s.t.Frames(1);
+        }
+        EXPECT_EQ(s.gsm->CountBalls(), 0) << "every ball removed at once";
+        EXPECT_EQ(s.gsm->currentGameState, State::WaitingForBallsToEscape);
+        const float recalled = s.t.world.time().time();
+        float movedOn = -1;
+        for (int i = 0; i < 90; ++i) {
+            s.t.Frames(1);
+            EXPECT_EQ(s.gsm->CountBalls(), 0) << "no ball fired after the recall";
+            if (movedOn < 0 && s.gsm->currentGameState == State::SpawnEnemies) movedOn = s.t.world.time().time() - recalled;
+        }
+        EXPECT_GE(movedOn, GameStateManager::kBallsGoneCheckDelay - 0.05f);
+        EXPECT_LE(movedOn, 0.4f);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), State::SpawnEnemies), 1);
+        EXPECT_EQ(s.score->score, 30) << "points stay";
+
+        s.gsm->SetGameState(State::ChooseDirection);
+        EXPECT_FALSE(s.gsm->RecallBalls()) << "nothing to recall while aiming";
+        EXPECT_EQ(s.gsm->currentGameState, State::ChooseDirection);
+        s.gsm->SetGameState(State::Shooting);
+        fortress.Shoot();
+        s.t.RunFor(1.2f);
+        EXPECT_EQ(s.gsm->CountBalls(), 5) << "the next volley fires every ball";
     }
 }
 
