@@ -14,7 +14,8 @@
 namespace bulwark::engine {
 
 // New keys go last: replays store keys by their number.
-enum class Key : std::uint8_t { Escape, Space, S, F11, Return, Backspace, Left, Right, Up, Down, R, Count };
+enum class Key : std::uint8_t { Escape, Space, S, F11, Return, Backspace, Left, Right, Up, Down, R, A, D,
+                                PadSouth, PadStart, Count };
 
 class Input {
 public:

@@ -70,17 +70,49 @@ void Player_Fortress::Update() {
         return;
     }
     if (auto* model = fortressBallModel.Get()) model->SetActive(true);
-    if (PointerOverUI()) return;
-    const bool released = input().PointerUp();
+    const engine::Input& in = input();
+    const bool keyFire = in.KeyDown(engine::Key::Return) || in.KeyDown(engine::Key::PadSouth);
+    if (AimByKeys()) keysAimed_ = true;
+    else if (in.PointerDown() || in.PointerUp() || in.PointerPosition() != lastPointer_) keysAimed_ = false;
+    lastPointer_ = in.PointerPosition();
+    const bool overUI = PointerOverUI();
+    const bool released = !overUI && in.PointerUp();
     // A release fires where it happened: the cannon completes its turn at once rather than
     // by scaled time, which stands still in the frozen first turn and is slower than a click.
     if (released) TurnTowardPointer(1.0f);
-    else CalculateTargetDirection();
+    else if (!keysAimed_ && !overUI) CalculateTargetDirection();
     CalculateLineRendererPositions();
-    if (released && gsm->currentGameState == State::ChooseDirection) {
+    if ((released || keyFire) && gsm->currentGameState == State::ChooseDirection) {
         gsm->SetGameState(State::Shooting);
         Shoot();
     }
+}
+
+bool Player_Fortress::AimByKeys() {
+    const engine::Input& in = input();
+    using engine::Key;
+    const Vec2 stick = in.Stick();
+    if (glm::length(stick) > stickDeadZone) {
+        SetAim(stick);
+        return true;
+    }
+    const bool left = in.KeyHeld(Key::Left) || in.KeyHeld(Key::A);
+    const bool right = in.KeyHeld(Key::Right) || in.KeyHeld(Key::D);
+    if (left == right) return false;
+    const bool pressed = in.KeyDown(left ? Key::Left : Key::Right) || in.KeyDown(left ? Key::A : Key::D);
+    // Real time: the first turn stands still in scaled time.
+    float degrees = keyTurnSpeed * time().unscaledDeltaTime();
+    if (pressed) degrees = std::max(degrees, keyTurnStep);
+    const Vec2 d = AimDirection();
+    const float a = std::atan2(d.y, d.x) + (left ? 1.0f : -1.0f) * degrees * engine::kDegToRad;
+    SetAim(Vec2(std::cos(a), std::sin(a)));
+    return true;
+}
+
+void Player_Fortress::SetAim(Vec2 direction) {
+    engine::GameObject* c = cannon.Get();
+    if (!c || !(glm::length(direction) > kMinAimDistance)) return;
+    c->transform().SetRotation(AimRotation(direction));
 }
 
 void Player_Fortress::CalculateTargetDirection() {

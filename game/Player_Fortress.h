@@ -10,6 +10,10 @@
 //   fires where it lands even in the frozen first turn.
 // - A release that a user-interface widget consumed counts as "over a widget" and fires
 //   nothing (MouseOverUILayerObject, which also reports the frame of a consumed release).
+// - Keys and the controller aim too: the arrows (or A/D) turn the cannon, keyTurnSpeed
+//   degrees a real second while held and at least keyTurnStep for a press; the left stick
+//   points it; Enter or the south button fires where it points. Once they have aimed,
+//   the pointer takes over again only when it moves or is pressed.
 // - "BallBonus" counts only when it equals 1; LoseBonusBalls writes 0 only when the stored
 //   value is not 0 already, so a long game does not commit the same value every turn.
 #include "engine/Component.h"
@@ -46,6 +50,9 @@ public:
     engine::Ref<engine::GameObject> fortressBallModel;
     engine::Ref<engine::UIText> ballsTextMesh;
     float rotationSpeed = 20.0f;
+    float keyTurnSpeed = 45.0f;  // degrees a real second
+    float keyTurnStep = 0.5f;    // degrees, the least a press turns
+    float stickDeadZone = 0.35f;
     std::shared_ptr<engine::AudioClip> shootBallClip;
     engine::Prefab bonusBallsGainedPrefab;
     // Length of the aim line from the field's centre.
@@ -86,6 +93,11 @@ private:
     bool extraBallsGained = false;
     void UpdateLabel();
     bool PointerOverUI() const;
+    // Arrows, A/D and the stick: true when they aimed the cannon this frame.
+    bool AimByKeys();
+    void SetAim(engine::Vec2 direction);
+    bool keysAimed_ = false;
+    engine::Vec2 lastPointer_{0, 0};
     // Turns the cannon `fraction` (0..1) of the way toward the point under the pointer.
     void TurnTowardPointer(float fraction);
 

@@ -1,6 +1,7 @@
 #include "platform/SdlEventTranslator.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace bulwark::platform {
@@ -19,6 +20,8 @@ std::optional<Key> MapKey(const SDL_Keysym& k) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_s: return Key::S;
     case SDLK_r: return Key::R;
+    case SDLK_a: return Key::A;
+    case SDLK_d: return Key::D;
     case SDLK_F11: return Key::F11;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return Key::Return;
@@ -29,6 +32,14 @@ std::optional<Key> MapKey(const SDL_Keysym& k) {
     case SDLK_DOWN: return Key::Down;
     default: return std::nullopt;
     }
+}
+
+// Stick readings this close to the centre are a resting stick's noise.
+constexpr float kStickNoise = 0.12f;
+
+float StickAxis(Sint16 value) {
+    const float v = std::clamp(static_cast<float>(value) / 32767.0f, -1.0f, 1.0f);
+    return std::abs(v) < kStickNoise ? 0.0f : v;
 }
 
 Vec2 FromWindowPoints(int x, int y, const SdlEventTranslator::Geometry& g) {
@@ -125,6 +136,30 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e, Input&
         break;
 
     case SDL_TEXTINPUT: input.AppendText(e.text.text); break;
+
+    case SDL_CONTROLLERAXISMOTION: {
+        Vec2 stick = input.Stick();
+        if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) stick.x = StickAxis(e.caxis.value);
+        else if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) stick.y = -StickAxis(e.caxis.value);  // SDL's y is down
+        else break;
+        input.SetStick(stick);
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+        Key key;
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_A) key = Key::PadSouth;
+        else if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) key = Key::PadStart;
+        else break;
+        if (e.type == SDL_CONTROLLERBUTTONDOWN) input.PressKey(key);
+        else input.ReleaseKey(key);
+        break;
+    }
+    case SDL_CONTROLLERDEVICEREMOVED:
+        input.SetStick({0, 0});
+        input.ReleaseKey(Key::PadSouth);
+        input.ReleaseKey(Key::PadStart);
+        break;
 
     default: break;
     }

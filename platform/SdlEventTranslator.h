@@ -8,6 +8,9 @@
 //   ignored. Mouse events synthesised from touches (which == SDL_TOUCH_MOUSEID) are
 //   dropped so a touch never arrives twice.
 // - Escape and the Android back key both read as Key::Escape; key repeats are ignored.
+// - A game controller's left stick is Input::Stick (y up, a small dead zone read as 0);
+//   its south button is Key::PadSouth and its start button Key::PadStart. A controller
+//   that goes away leaves the stick centred and its buttons up.
 // - Losing focus, being hidden or minimised, or going to the background reports
 //   paused = true once; paused = false follows once none of them holds any more.
 #include "engine/Input.h"

@@ -54,6 +54,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options) {
         return nullptr;
     }
     SDL_SetWindowMinimumSize(window, kMinSide, kMinSide);
+    // Controllers are welcome, not needed: without the subsystem the keys and mouse still play.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        Log::Info(std::string("Window: no game controllers (") + SDL_GetError() + ")");
     std::unique_ptr<SdlWindow> result(new SdlWindow(window));
     result->windowedSize_ = size;
     return result;
@@ -62,6 +65,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options) {
 SdlWindow::SdlWindow(SDL_Window* window) : window_(window) {}
 
 SdlWindow::~SdlWindow() {
+    for (SDL_GameController* c : controllers_) SDL_GameControllerClose(c);
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (window_) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -107,6 +112,16 @@ bool SdlWindow::PollEvents(engine::Input& input) {
     SdlEventTranslator::Geometry geometry = CurrentGeometry();
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_CONTROLLERDEVICEADDED) {
+            if (SDL_GameController* c = SDL_GameControllerOpen(event.cdevice.which)) {
+                controllers_.push_back(c);
+                Log::Info(std::string("Window: game controller ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?"));
+            }
+        } else if (event.type == SDL_CONTROLLERDEVICEREMOVED) {
+            SDL_GameController* gone = SDL_GameControllerFromInstanceID(event.cdevice.which);
+            std::erase(controllers_, gone);
+            if (gone) SDL_GameControllerClose(gone);
+        }
         switch (translator_.Handle(event, input, geometry)) {
         case SdlEventTranslator::Action::Quit: open_ = false; break;
         case SdlEventTranslator::Action::ToggleFullscreen: ToggleFullscreen(); break;

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 #include <string>
 
 namespace bulwark::platform {
@@ -61,6 +62,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     SdlEventTranslator translator_;
+    std::vector<SDL_GameController*> controllers_;  // opened as they are plugged in
     engine::IVec2 windowedSize_{0, 0};
     bool open_ = true;
 };

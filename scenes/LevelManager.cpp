@@ -24,7 +24,7 @@ void LevelManager::LoadLevel(int levelIndex) {
 void LevelManager::Update() {
     // A losing copy lives until the end of its first frame; it must not act meanwhile.
     if (world().Instance<LevelManager>() != this) return;
-    if (!input().KeyHeld(Key::Escape)) return;
+    if (!input().KeyHeld(Key::Escape) && !input().KeyDown(Key::PadStart)) return;
     if (escapeCanvas.Live()) return;
     if (world().activeSceneName() == "MainMenu") return;
     if (!escapeCanvasPrefab) {

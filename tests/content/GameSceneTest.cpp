@@ -14,12 +14,14 @@
 #include "game/Player_Ball.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
+#include "platform/SdlEventTranslator.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 using namespace bulwark;
@@ -216,6 +218,98 @@ TEST_F(GameSceneTest, TheRecallButtonShowsDuringAVolleyAndBringsTheTurnOn) {
     EXPECT_EQ(gsm->currentGameState, State::ChooseDirection);
     EXPECT_EQ(t.world.Instance<ScoreManager>()->score, score);
     EXPECT_EQ(t.world.Find("RecallButton"), nullptr);
+}
+
+// Keys and a controller through the platform's event path, as SDL delivers them.
+struct GameSceneInputTest : GameSceneTest {
+    platform::SdlEventTranslator translator;
+    platform::SdlEventTranslator::Geometry geometry{{540, 960}, {540, 960}};
+
+    void Frame(std::initializer_list<SDL_Event> events) {
+        t.world.input().BeginFrame();
+        for (const SDL_Event& e : events) translator.Handle(e, t.world.input(), geometry);
+        t.world.Frame(t.frameTime);
+    }
+    static SDL_Event KeyEvent(SDL_Keycode key, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        return e;
+    }
+    static SDL_Event Button(Uint8 button, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.button = button;
+        return e;
+    }
+    static SDL_Event Axis(Uint8 axis, Sint16 value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.axis = axis;
+        e.caxis.value = value;
+        return e;
+    }
+    float AimDegrees() const {
+        const Vec2 d = t.world.Instance<Player_Fortress>()->AimDirection();
+        return std::atan2(d.y, d.x) * engine::kRadToDeg;
+    }
+    // The first ball's flight, in degrees.
+    float ShotDegrees() const {
+        std::vector<Player_Ball*> balls;
+        t.world.FindObjectsOfType(balls);
+        if (balls.empty()) return NAN;
+        const Vec2 v = balls[0]->GetComponent<engine::Rigidbody2D>()->velocity();
+        return std::atan2(v.y, v.x) * engine::kRadToDeg;
+    }
+};
+
+TEST_F(GameSceneInputTest, ArrowsTurnTheCannonByFineStepsAndEnterFiresWhereItPoints) {
+    using State = GameStateManager::GameState;
+    t.Frames(2);
+    const float start = AimDegrees();
+    const float perFrame = std::max(45.0f * t.frameTime, 0.5f);
+    struct Step {
+        SDL_Keycode key;
+        int heldFrames;
+        float turn;  // degrees, counter-clockwise
+    };
+    const Step steps[] = {{SDLK_LEFT, 1, perFrame}, {SDLK_RIGHT, 1, -perFrame}, {SDLK_a, 60, 60 * perFrame},
+                          {SDLK_d, 20, -20 * perFrame}};
+    float want = start;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        Frame({KeyEvent(s.key, true)});
+        for (int i = 1; i < s.heldFrames; ++i) Frame({});
+        Frame({KeyEvent(s.key, false)});
+        want += s.turn;
+        EXPECT_NEAR(AimDegrees(), want, 0.05f);
+    }
+    Frame({});
+    EXPECT_NEAR(AimDegrees(), want, 0.05f) << "a pointer that did not move leaves the keys' aim alone";
+    auto* gsm = t.world.Instance<GameStateManager>();
+    EXPECT_EQ(gsm->currentGameState, State::ChooseDirection) << "turning fires nothing";
+    Frame({KeyEvent(SDLK_RETURN, true)});
+    Frame({KeyEvent(SDLK_RETURN, false)});
+    ASSERT_EQ(gsm->currentGameState, State::Shooting);
+    EXPECT_NEAR(ShotDegrees(), want, 0.5f);
+}
+
+TEST_F(GameSceneInputTest, TheLeftStickAimsTheSouthButtonFiresAndStartPauses) {
+    using State = GameStateManager::GameState;
+    t.Frames(2);
+    Frame({Axis(SDL_CONTROLLER_AXIS_LEFTX, -23170), Axis(SDL_CONTROLLER_AXIS_LEFTY, -23170)});  // up and left
+    EXPECT_NEAR(AimDegrees(), 135, 0.5f);
+    Frame({Axis(SDL_CONTROLLER_AXIS_LEFTX, 2000), Axis(SDL_CONTROLLER_AXIS_LEFTY, 1000)});  // let go: near the centre
+    EXPECT_NEAR(AimDegrees(), 135, 0.5f) << "a resting stick keeps the aim";
+    Frame({Button(SDL_CONTROLLER_BUTTON_A, true)});
+    Frame({Button(SDL_CONTROLLER_BUTTON_A, false)});
+    ASSERT_EQ(t.world.Instance<GameStateManager>()->currentGameState, State::Shooting);
+    EXPECT_NEAR(ShotDegrees(), 135, 0.5f);
+    EXPECT_EQ(t.world.Find("EscapePanel"), nullptr);
+    Frame({Button(SDL_CONTROLLER_BUTTON_START, true)});
+    Frame({Button(SDL_CONTROLLER_BUTTON_START, false)});
+    t.Frames(2);
+    EXPECT_NE(t.world.Find("EscapePanel"), nullptr) << "start opens the pause panel";
 }
 
 TEST(PaletteTest, BlockRampKeepsNeighboursApartByLightnessAlone) {
