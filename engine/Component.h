@@ -45,13 +45,14 @@ public:
     void StopAllRoutines();
     bool IsRoutineRunning(RoutineHandle handle) const;
 
-    // Hooks. Defaults do nothing.
+    // Hooks. Defaults do nothing; the per-frame ones also tell the World that this
+    // component keeps the default, so its passes stop calling it.
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    virtual void Update() { inheritedSteps_ |= kUpdateStep; }
+    virtual void LateUpdate() { inheritedSteps_ |= kLateUpdateStep; }
+    virtual void FixedUpdate() { inheritedSteps_ |= kFixedUpdateStep; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -62,7 +63,9 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    static constexpr unsigned char kUpdateStep = 1, kLateUpdateStep = 2, kFixedUpdateStep = 4;
     GameObject* owner_ = nullptr;
+    unsigned char inheritedSteps_ = 0;  // per-frame hooks found not overridden
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

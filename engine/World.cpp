@@ -11,7 +11,7 @@
 namespace bulwark::engine {
 
 World::World() : routines_(time_), prefs_(std::make_unique<PreferenceStore>()) {
-    components_.reserve(1024);
+    for (auto* list : {&components_, &fixedUpdaters_, &updaters_, &lateUpdaters_}) list->reserve(1024);
     pendingStart_.reserve(256);
     pendingDestroy_.reserve(64);
 }
@@ -82,6 +82,10 @@ void World::Disable(Component& c) {
 
 void World::OnComponentAttached(Component& c) {
     components_.push_back(&c);
+    fixedUpdaters_.push_back(&c);
+    updaters_.push_back(&c);
+    lateUpdaters_.push_back(&c);
+    for (auto& entry : typeIndexes_) entry.second->Add(c);
     pendingStart_.push_back(&c);
     GameObject& o = c.gameObject();
     if (o.building_ || !o.activeInHierarchy()) return;
@@ -153,9 +157,7 @@ void World::ProcessDestroys() {
             routines_.StopAll(c);
             Disable(*c);
             if (c->awoken_) c->OnDestroy();
-            for (auto& s : systems_) s->OnComponentDestroyed(*c);
-            std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
-            std::erase(pendingStart_, c);
+            Forget(*c);
             auto& list = c->gameObject().components_;
             std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
             componentsDirty_ = true;
@@ -183,10 +185,7 @@ void World::ProcessDestroys() {
 
 void World::FreeObject(GameObject& object) {
     for (auto& cp : object.components_) {
-        Component* c = cp.get();
-        for (auto& s : systems_) s->OnComponentDestroyed(*c);
-        std::replace(components_.begin(), components_.end(), c, static_cast<Component*>(nullptr));
-        std::erase(pendingStart_, c);
+        Forget(*cp);
     }
     object.components_.clear();
     componentsDirty_ = true;
@@ -199,9 +198,18 @@ void World::FreeObject(GameObject& object) {
     object.freed_ = true;
 }
 
+void World::Forget(Component& c) {
+    for (auto& s : systems_) s->OnComponentDestroyed(c);
+    for (auto* list : {&components_, &fixedUpdaters_, &updaters_, &lateUpdaters_})
+        std::replace(list->begin(), list->end(), &c, static_cast<Component*>(nullptr));
+    for (auto& entry : typeIndexes_) entry.second->Remove(c);
+    std::erase(pendingStart_, &c);
+}
+
 void World::CompactComponents() {
     if (!componentsDirty_) return;
-    std::erase(components_, static_cast<Component*>(nullptr));
+    for (auto* list : {&components_, &fixedUpdaters_, &updaters_, &lateUpdaters_})
+        std::erase(*list, static_cast<Component*>(nullptr));
     componentsDirty_ = false;
 }
 
@@ -261,12 +269,18 @@ void World::RunPendingStarts() {
     std::erase_if(pendingStart_, [](Component* c) { return !c || c->started_ || !c->isActiveAndEnabled(); });
 }
 
-template <void (Component::*Step)()> void World::RunComponents() {
-    // Components attached during the pass wait for the next one.
-    const std::size_t n = components_.size();
+template <void (Component::*Step)(), unsigned char Bit> void World::RunComponents(std::vector<Component*>& list) {
+    // Components attached during the pass wait for the next one. One that reaches the
+    // default hook leaves the list for good: it was never overridden.
+    const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c && c->started_ && c->enabledCalled_) (c->*Step)();
+        Component* c = list[i];
+        if (!c || !c->started_ || !c->enabledCalled_) continue;
+        (c->*Step)();
+        if (c->inheritedSteps_ & Bit) {
+            list[i] = nullptr;
+            componentsDirty_ = true;
+        }
     }
 }
 
@@ -283,7 +297,7 @@ void World::PhysicsSteps(int steps) {
     phase_ = Phase::Physics;
     for (int step = 0; step < steps; ++step) {
         RunPendingStarts();
-        RunComponents<&Component::FixedUpdate>();
+        RunComponents<&Component::FixedUpdate, Component::kFixedUpdateStep>(fixedUpdaters_);
         for (auto& s : systems_) s->FixedStep(*this);
     }
 }
@@ -291,7 +305,7 @@ void World::PhysicsSteps(int steps) {
 void World::UpdateStep() {
     phase_ = Phase::Update;
     RunPendingStarts();
-    RunComponents<&Component::Update>();
+    RunComponents<&Component::Update, Component::kUpdateStep>(updaters_);
 }
 
 void World::RoutinesStep() {
@@ -302,7 +316,7 @@ void World::RoutinesStep() {
 
 void World::LateUpdateStep() {
     phase_ = Phase::LateUpdate;
-    RunComponents<&Component::LateUpdate>();
+    RunComponents<&Component::LateUpdate, Component::kLateUpdateStep>(lateUpdaters_);
 }
 
 void World::RenderStep() {

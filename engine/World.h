@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bulwark::engine {
@@ -86,6 +87,10 @@ public:
     // Counts every live (not yet freed) component of type T on active objects.
     template <class T> int CountObjectsOfType(bool includeInactive = false) const;
     std::size_t ObjectCount() const { return objects_.size(); }
+    // Every component of type T not yet freed, active or not, in attach order, kept up to
+    // date as components come and go: for code that visits one kind every frame without
+    // searching the scene. Attaching a T while walking it may move it: walk by index.
+    template <class T> const std::vector<T*>& ComponentsOfType();
 
     // --- singletons: one per type in this World ---
     // Null when there is none; callers skip what they meant to do with it.
@@ -170,8 +175,9 @@ private:
     void RenderStep();
     void EndOfFrameStep();
     void CleanupStep();
-    // Step of every started, enabled component, in attach order.
-    template <void (Component::*Step)()> void RunComponents();
+    // Step of every started, enabled component that overrides it, in attach order.
+    template <void (Component::*Step)(), unsigned char Bit> void RunComponents(std::vector<Component*>& list);
+    void Forget(Component& c);  // drops a freed component from every list
     void RunPendingStarts();
     void ProcessDestroys();
     void FreeObject(GameObject& object);
@@ -190,6 +196,27 @@ private:
     Dispatcher events_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
+    // Those whose FixedUpdate, Update, LateUpdate may be overridden (null once not).
+    std::vector<Component*> fixedUpdaters_, updaters_, lateUpdaters_;
+    struct TypeIndex {
+        virtual ~TypeIndex() = default;
+        virtual void Add(Component& c) = 0;
+        virtual void Remove(Component& c) = 0;
+    };
+    template <class T> struct TypeIndexOf final : TypeIndex {
+        std::vector<T*> items;
+        void Add(Component& c) override {
+            if (auto* t = ComponentCast<T>(&c)) items.push_back(t);
+        }
+        void Remove(Component& c) override {
+            if (auto* t = ComponentCast<T>(&c)) std::erase(items, t);
+        }
+    };
+    template <class T> static const void* TypeKey() {
+        static const char key = 0;
+        return &key;
+    }
+    std::vector<std::pair<const void*, std::unique_ptr<TypeIndex>>> typeIndexes_;
     std::vector<Component*> pendingStart_;
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
@@ -216,6 +243,17 @@ template <class T> bool World::ClaimPersistent(T& self, bool destroyObject) {
     singletons_.Set(self);
     DontDestroyOnLoad(self.gameObject());
     return true;
+}
+
+template <class T> const std::vector<T*>& World::ComponentsOfType() {
+    for (auto& [key, index] : typeIndexes_)
+        if (key == TypeKey<T>()) return static_cast<TypeIndexOf<T>&>(*index).items;
+    auto index = std::make_unique<TypeIndexOf<T>>();
+    for (Component* c : components_)
+        if (c) index->Add(*c);
+    auto& items = index->items;
+    typeIndexes_.emplace_back(TypeKey<T>(), std::move(index));
+    return items;
 }
 
 template <class T> T* World::FindObjectOfType(bool includeInactive) const {

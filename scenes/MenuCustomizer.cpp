@@ -9,14 +9,17 @@
 namespace bulwark {
 
 void MenuCustomizer::Update() {
-    customizeObjects.clear();
-    world().FindObjectsOfType(customizeObjects);
-    for (MenuCustomizeObject* o : customizeObjects) o->UpdateColors(primaryColor, secondaryColor, tertiaryColor);
+    // Indexed by the world as they are attached, so a later element is in the list in
+    // its first frame; by index, since a recolour could attach more.
+    const auto& elements = world().ComponentsOfType<MenuCustomizeObject>();
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements[i]->gameObject().activeInHierarchy())
+            elements[i]->UpdateColors(primaryColor, secondaryColor, tertiaryColor);
 
-    menuTexts.clear();
-    world().FindObjectsOfType(menuTexts);
-    for (MenuText* t : menuTexts)
-        if (auto* label = t->GetComponent<engine::UIText>()) label->bold = textFont.bold;
+    const auto& marked = world().ComponentsOfType<MenuText>();
+    for (std::size_t i = 0; i < marked.size(); ++i)
+        if (marked[i]->gameObject().activeInHierarchy())
+            if (auto* label = marked[i]->GetComponent<engine::UIText>()) label->bold = textFont.bold;
 }
 
 } // namespace bulwark

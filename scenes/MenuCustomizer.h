@@ -1,18 +1,13 @@
 #pragma once
-// Applies the menu colour theme and font. Every frame it finds every MenuCustomizeObject
-// and every MenuText on active objects and rewrites their colours and fonts, so a theme
-// change shows in the next frame and an element that appears later (a panel switched on,
-// a clone) takes the theme in its first frame. Holds no state between frames; the two
-// lists keep their capacity, so a steady menu allocates nothing per frame.
+// Applies the menu colour theme and font. Every frame it rewrites the colours and fonts of
+// every MenuCustomizeObject and every MenuText on active objects, so a theme change shows
+// in the next frame and an element that appears later (a panel switched on, a clone)
+// takes the theme in its first frame. The world keeps the lists of both kinds as they are
+// attached, so it searches nothing and allocates nothing per frame.
 #include "engine/Component.h"
 #include "engine/Math.h"
 
-#include <vector>
-
 namespace bulwark {
-
-class MenuCustomizeObject;
-class MenuText;
 
 class MenuCustomizer : public engine::Component {
 public:
@@ -32,9 +27,6 @@ public:
 
 private:
     void DeactivateThis() { SetEnabled(false); }
-
-    std::vector<MenuCustomizeObject*> customizeObjects;
-    std::vector<MenuText*> menuTexts;
 };
 
 } // namespace bulwark

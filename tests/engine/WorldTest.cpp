@@ -170,6 +170,58 @@ TEST_F(WorldTest, TypeSearchesFindDerivedClassesEveryTime) {
     }
 }
 
+// The kept lists must follow attaching and freeing, with the pointer adjusted for a
+// class whose Shape part is not first, and include inactive objects.
+TEST_F(WorldTest, ComponentsOfTypeFollowAttachingAndFreeing) {
+    auto& o = t.world.CreateObject("o");
+    Square& square = o.AddComponent<Square>();
+    o.AddComponent<Unrelated>();
+    const std::vector<Shape*>& shapes = t.world.ComponentsOfType<Shape>();
+    EXPECT_EQ(shapes, std::vector<Shape*>{&square});
+    auto& later = t.world.CreateObject("later");
+    Both& both = later.AddComponent<Both>();
+    later.SetActive(false);
+    EXPECT_EQ(shapes, (std::vector<Shape*>{&square, &both}));
+    t.Frames(1);
+    o.Destroy();
+    EXPECT_EQ(shapes.size(), 2u) << "a marked object stays until the end of the frame";
+    t.Frames(1);
+    EXPECT_EQ(shapes, std::vector<Shape*>{&both});
+    EXPECT_EQ(&t.world.ComponentsOfType<Shape>(), &shapes);
+    EXPECT_EQ(t.world.ComponentsOfType<Round>().size(), 0u);
+}
+
+// Passes skip components that kept a default hook, but a hook inherited from a game
+// class counts as overridden, and the order stays the attach order.
+TEST_F(WorldTest, PassesCallEveryOverriddenHookInAttachOrder) {
+    struct Ticker : Component {
+        std::string id;
+        void Update() override { g_events.push_back(id + ".Update"); }
+    };
+    struct InheritsTicker : Ticker {};
+    struct Physical : Component {
+        void FixedUpdate() override { g_events.push_back("p.FixedUpdate"); }
+        void LateUpdate() override { g_events.push_back("p.LateUpdate"); }
+    };
+    auto& o = t.world.CreateObject("o");
+    o.AddComponent<Ticker>().id = "a";
+    o.AddComponent<Unrelated>();
+    o.AddComponent<Physical>();
+    auto& late = o.AddComponent<InheritsTicker>();
+    late.id = "b";
+    late.SetEnabled(false);
+    t.world.time().SetTimeScale(1);
+    for (int frame = 0; frame < 3; ++frame) {
+        if (frame == 2) late.SetEnabled(true);
+        g_events.clear();
+        t.world.Frame(0.02f);
+        std::vector<std::string> want{"p.FixedUpdate", "a.Update"};
+        if (frame == 2) want.push_back("b.Update");
+        want.push_back("p.LateUpdate");
+        EXPECT_EQ(g_events, want) << "frame " << frame;
+    }
+}
+
 TEST_F(WorldTest, SceneLoadKeepsSurvivorsAndFirstPersistentCopyWins) {
     int loads = 0;
     std::string lastLoaded;
