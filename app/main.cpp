@@ -10,6 +10,7 @@
 #include "content/ReplayVerifier.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
+#include "content/sounds/GameSounds.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PlatformInfo.h"
@@ -182,11 +183,17 @@ int main(int argc, char** argv) {
     else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 || replayPlayer ? size : kDefaultSize);
     if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
 
+    // Headless, nobody hears the mix: only a run that writes it (--audio-out) renders it.
+    // The silent output still moves every voice on, so the game plays the same.
     engine::AudioMode audio = engine::AudioMode::Device;
-    if (opt.mute) audio = engine::AudioMode::None;
+    if (opt.mute || (opt.headless && opt.audioOut.empty())) audio = engine::AudioMode::None;
     else if (opt.headless) audio = engine::AudioMode::Loopback;
 
-    if (audio == engine::AudioMode::Device) platform::QuietAlsaErrors();
+    if (audio == engine::AudioMode::Device) {
+        platform::QuietAlsaErrors();
+        // Made while the menu shows; its music starts once its track is there.
+        content::GameSounds::Get().PrepareMusicInBackground();
+    }
     {
         world.random().SetRunSeed(runSeed);
         // --now: the clock starts at the given moment and runs with the frames, so a
@@ -222,6 +229,7 @@ int main(int argc, char** argv) {
                 Log::Error("cannot write the sound to " + opt.audioOut + ": " + soundFile.error());
                 return 2;
             }
+            sound->SetCaptureSeconds(0);  // the file has it all; nothing reads the capture
             sound->SetOutputTap([&soundFile](std::span<const float> samples) { soundFile.Append(samples); });
         }
         auto* renderer = world.GetSystem<engine::Renderer>();

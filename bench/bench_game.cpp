@@ -10,12 +10,15 @@
 // Scale 0 leaves the game's own speed-up in charge, as a player's game would run.
 //
 // BM_WorstFrame: a whole drawn frame at the worst load. BM_AutoplayMemory: resident
-// memory over 100 autoplayed games.
+// memory over 100 autoplayed games. BM_Autoplay: autoplay throughput, with and without
+// its sound written out.
 #include "content/AutoPlayer.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"
 #include "engine/World.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/WavWriter.h"
 #include "game/EnemyBlock.h"
 #include "game/FieldManager.h"
 #include "game/FieldPosition.h"
@@ -32,6 +35,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <memory>
+#include <span>
+#include <string>
 
 using namespace bulwark;
 using State = GameStateManager::GameState;
@@ -46,14 +51,15 @@ struct Rig {
     int balls;
     engine::Ref<GameStateManager> tuned;
 
-    Rig(float timeScale, int ballsPerVolley, bool drawn) : scale(timeScale), balls(ballsPerVolley) {
+    Rig(float timeScale, int ballsPerVolley, bool drawn, engine::AudioMode audio = engine::AudioMode::None)
+        : scale(timeScale), balls(ballsPerVolley) {
         world.random().SetRunSeed(42);
         // Made once, outside the timing; the music too, so its worker thread is idle.
         const content::GameSounds& sounds = content::GameSounds::Get();
         for (const auto* list : {&sounds.menuTracks, &sounds.gameTracks})
             for (const auto& clip : *list) clip->Prepare();
         if (drawn) backend = platform::SdlRenderBackend::CreateHeadless({540, 960});
-        content::InstallSystems(world, backend.get(), engine::AudioMode::None);
+        content::InstallSystems(world, backend.get(), audio);
         content::RegisterScenes(world);
         world.LoadSceneNow("Game");
     }
@@ -217,7 +223,54 @@ void BM_AutoplayMemory(benchmark::State& st) {
     st.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// `--headless --autoplay` as the app runs it, one game per iteration: without sound
+// (nothing is mixed), and with its sound written out as `--audio-out` writes it (the
+// loopback mix into a WAV file). Counters: the mean µs per frame and simulated game seconds
+// per wall second.
+void BM_Autoplay(benchmark::State& st) {
+    const bool sound = st.range(0) != 0;
+    if (sound && !engine::AudioDevice::LoopbackAvailable()) {
+        st.SkipWithError("no loopback sound output on this machine");
+        return;
+    }
+    Rig rig(0, 0, false, sound ? engine::AudioMode::Loopback : engine::AudioMode::None);
+    const std::string wav = "/tmp/bench_autoplay_" + std::to_string(getpid()) + ".wav";
+    engine::WavWriter file;
+    if (sound) {
+        auto* audio = rig.world.GetSystem<engine::AudioSystem>();
+        if (!audio || !file.Open(wav, audio->sampleRate(), engine::AudioDevice::kChannels)) {
+            st.SkipWithError("cannot write the sound file");
+            return;
+        }
+        audio->SetCaptureSeconds(0);
+        audio->SetOutputTap([&file](std::span<const float> samples) { file.Append(samples); });
+    }
+    long frames = 0;
+    double gameSeconds = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : st) {
+        const double gameStart = rig.world.time().timeExact();
+        const int target = rig.player.GamesPlayed() + 1;
+        while (rig.player.GamesPlayed() < target && !rig.player.Stuck()) {
+            rig.Frame();
+            ++frames;
+        }
+        gameSeconds += rig.world.time().timeExact() - gameStart;
+        if (rig.player.Stuck()) st.SkipWithError("a game or a volley ran into the autoplayer's frame cap");
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    st.counters["us/frame"] = frames ? seconds * 1e6 / static_cast<double>(frames) : 0;
+    st.counters["game_s/wall_s"] = seconds > 0 ? gameSeconds / seconds : 0;
+    if (sound) {
+        rig.world.GetSystem<engine::AudioSystem>()->SetOutputTap({});
+        file.Close();
+        std::remove(wav.c_str());
+    }
+}
+
 } // namespace
+
+BENCHMARK(BM_Autoplay)->Arg(0)->Arg(1)->ArgName("sound")->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Time scale 1, the game's cap (10) and the engine's (100); the game's own volleys, then 50
 // and 200 balls at once.

@@ -73,13 +73,18 @@ GameSounds::GameSounds(bool musicInBackground) {
     buttonClick = Effect("button_click", MakeButtonClick());
     for (const SongPlan& plan : MenuPlans()) menuTracks.push_back(Track(plan));
     for (const SongPlan& plan : GamePlans()) gameTracks.push_back(Track(plan));
-    if (!musicInBackground) return;
-    std::vector<const AudioClip*> order;
-    for (const auto& c : menuTracks) order.push_back(c.get());
-    for (const auto& c : gameTracks) order.push_back(c.get());
-    // The clips outlive the worker: the destructor joins it before they go.
-    worker_ = std::thread([order = std::move(order)] {
-        for (const AudioClip* clip : order) clip->Prepare();
+    if (musicInBackground) PrepareMusicInBackground();
+}
+
+void GameSounds::PrepareMusicInBackground() const {
+    std::call_once(workerStarted_, [this] {
+        std::vector<const AudioClip*> order;
+        for (const auto& c : menuTracks) order.push_back(c.get());
+        for (const auto& c : gameTracks) order.push_back(c.get());
+        // The clips outlive the worker: the destructor joins it before they go.
+        worker_ = std::thread([order = std::move(order)] {
+            for (const AudioClip* clip : order) clip->Prepare();
+        });
     });
 }
 
@@ -88,7 +93,8 @@ GameSounds::~GameSounds() {
 }
 
 const GameSounds& GameSounds::Get() {
-    static const GameSounds sounds;
+    // Made on demand: a run without sound never synthesises the music.
+    static const GameSounds sounds(false);
     return sounds;
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 // Every sound the game plays, synthesised at start-up (no sound files ship with it).
 //
-// Get() makes the effects at once (a few milliseconds) and the music tracks in the
-// background: each track is a deferred clip whose length is known at once and whose
-// samples are made by a worker thread, menu music first; playing a track before it is
-// done waits for it (a fraction of a second at most). All of it is deterministic.
+// Get() makes the effects at once (a few milliseconds); each music track is a deferred
+// clip whose length is known at once and whose samples are made when first needed, or
+// ahead on a worker thread (menu music first) once PrepareMusicInBackground() is called.
+// A run that mixes no sound never makes them. All of it is deterministic.
 //
 // Levels: effects peak at about -3 dBFS (the click lower), music at -8 dBFS.
 #include "content/sounds/MusicSynth.h"
 #include "engine/audio/AudioClip.h"
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -37,8 +38,12 @@ struct GameSounds {
     GameSounds(const GameSounds&) = delete;
     GameSounds& operator=(const GameSounds&) = delete;
 
+    // Starts making every track on a worker thread; later calls do nothing.
+    void PrepareMusicInBackground() const;
+
 private:
-    std::thread worker_;
+    mutable std::once_flag workerStarted_;
+    mutable std::thread worker_;
 };
 
 } // namespace bulwark::content

@@ -23,6 +23,7 @@ AudioSystem::AudioSystem(AudioMode mode, int sampleRate) {
 }
 
 AudioSystem::~AudioSystem() {
+    for (std::thread& t : preparers_) t.join();
     // The world frees its objects before its systems, so no source is left to tell.
     for (int v = 0; v < voiceCount(); ++v) device_->Stop(v);
     voices_ = {};
@@ -31,6 +32,7 @@ AudioSystem::~AudioSystem() {
 
 void AudioSystem::OpenDevice(AudioMode mode, int sampleRate) {
     device_ = AudioDevice::Open(mode, sampleRate);
+    waitForClips_ = device_->mode() == AudioMode::Device;
     voices_ = {};
     voices_.Grow(static_cast<std::uint32_t>(device_->voiceCount()));
     elapsed_ = 0.0;
@@ -59,7 +61,7 @@ void AudioSystem::SetCaptureSeconds(double seconds) {
 int AudioSystem::busyVoices() const {
     int n = 0;
     for (int v = 0; v < voiceCount(); ++v)
-        if (voices_[v].owner && device_->State(v) != VoiceState::Stopped) ++n;
+        if (voices_[v].owner && StateOf(v) != VoiceState::Stopped) ++n;
     return n;
 }
 
@@ -73,6 +75,7 @@ void AudioSystem::Release(int v) {
         if (owner->ownedVoices_ == 0) owner->paused_ = false;
     }
     voice.owner = nullptr;
+    voice.waiting = false;
     voice.oneShot = false;
     voice.scale = 1.0f;
     voice.clip.reset();  // may free the clip, and with it the device's buffer
@@ -86,7 +89,7 @@ void AudioSystem::StopEverything() {
 
 void AudioSystem::Reap() {
     for (int v = 0; v < voiceCount(); ++v)
-        if (voices_[v].owner && device_->State(v) == VoiceState::Stopped) Release(v);
+        if (voices_[v].owner && StateOf(v) == VoiceState::Stopped) Release(v);
 }
 
 int AudioSystem::FreeVoice(bool forOneShot) {
@@ -94,7 +97,7 @@ int AudioSystem::FreeVoice(bool forOneShot) {
     for (int v = 0; v < voiceCount(); ++v) {
         const Voice& voice = voices_[v];
         if (!voice.owner) return v;
-        if (device_->State(v) == VoiceState::Stopped) {  // ended since the last frame
+        if (StateOf(v) == VoiceState::Stopped) {  // ended since the last frame
             Release(v);
             return v;
         }
@@ -154,14 +157,14 @@ void AudioSystem::PlayMain(AudioSource& source) {
     source.paused_ = false;
     const double from = source.startAt_;
     source.startAt_ = 0.0;
-    if (!device_->Start(v, *voice.clip, from, ParamsFor(source, voice))) Release(v);
+    StartVoice(v, from);
 }
 
 int AudioSystem::CopyToReplace(const AudioClip* clip) const {
     int copies = 0, oldest = -1;
     for (int v = 0; v < voiceCount(); ++v) {
         const Voice& voice = voices_[v];
-        if (!voice.owner || !voice.oneShot || voice.clip.get() != clip || device_->State(v) == VoiceState::Stopped)
+        if (!voice.owner || !voice.oneShot || voice.clip.get() != clip || StateOf(v) == VoiceState::Stopped)
             continue;
         ++copies;
         if (oldest < 0 || voice.order < voices_[oldest].order) oldest = v;
@@ -182,7 +185,47 @@ void AudioSystem::PlayOneShot(AudioSource& source, const std::shared_ptr<AudioCl
     voice.oneShot = true;
     voice.order = nextOrder_++;
     ++source.ownedVoices_;
-    if (!device_->Start(v, *clip, 0.0, ParamsFor(source, voice))) Release(v);
+    StartVoice(v, 0.0);
+}
+
+void AudioSystem::StartVoice(int v, double from) {
+    Voice& voice = voices_[v];
+    voice.waiting = false;
+    if (waitForClips_ && device_->mode() != AudioMode::None && !voice.clip->ready()) {
+        // Its samples are still being made: it counts as playing from `from` and sounds
+        // once they are there, rather than stalling the frame until then.
+        voice.waiting = true;
+        voice.waitFrom = from;
+        voice.waitPaused = false;
+        PrepareInBackground(voice.clip);
+        device_->Stop(v);
+        return;
+    }
+    if (!device_->Start(v, *voice.clip, from, ParamsFor(*voice.owner, voice))) Release(v);
+}
+
+void AudioSystem::PrepareInBackground(const std::shared_ptr<AudioClip>& clip) {
+    for (const auto& known : preparing_)
+        if (!known.owner_before(clip) && !clip.owner_before(known)) return;
+    preparing_.push_back(clip);
+    preparers_.emplace_back([clip] { clip->Prepare(); });
+}
+
+void AudioSystem::StartReadyVoices() {
+    for (int v = 0; v < voiceCount(); ++v) {
+        Voice& voice = voices_[v];
+        if (!voice.owner || !voice.waiting || !voice.clip->ready()) continue;
+        const bool paused = voice.waitPaused;
+        StartVoice(v, voice.waitFrom);
+        if (paused && voices_[v].owner) device_->SetPaused(v, true);
+    }
+}
+
+VoiceState AudioSystem::StateOf(int v) const {
+    if (v < 0) return VoiceState::Stopped;
+    const Voice& voice = voices_[v];
+    if (voice.owner && voice.waiting) return voice.waitPaused ? VoiceState::Paused : VoiceState::Playing;
+    return device_->State(v);
 }
 
 void AudioSystem::StopSource(AudioSource& source, bool mainOnly) {
@@ -195,8 +238,9 @@ void AudioSystem::StopSource(AudioSource& source, bool mainOnly) {
 void AudioSystem::PauseSource(AudioSource& source, bool paused) {
     bool any = false;
     for (int v = 0; v < voiceCount(); ++v) {
-        if (voices_[v].owner != &source || device_->State(v) == VoiceState::Stopped) continue;
-        device_->SetPaused(v, paused);
+        if (voices_[v].owner != &source || StateOf(v) == VoiceState::Stopped) continue;
+        if (voices_[v].waiting) voices_[v].waitPaused = paused;
+        else device_->SetPaused(v, paused);
         any = true;
     }
     source.paused_ = paused && any;
@@ -204,19 +248,28 @@ void AudioSystem::PauseSource(AudioSource& source, bool paused) {
 
 void AudioSystem::Refresh(AudioSource& source) {
     for (int v = 0; v < voiceCount(); ++v)
-        if (voices_[v].owner == &source) device_->SetParams(v, ParamsFor(source, voices_[v]));
+        if (voices_[v].owner == &source && !voices_[v].waiting) device_->SetParams(v, ParamsFor(source, voices_[v]));
 }
 
-VoiceState AudioSystem::MainState(const AudioSource& source) const { return device_->State(MainIndex(source)); }
+VoiceState AudioSystem::MainState(const AudioSource& source) const { return StateOf(MainIndex(source)); }
 
-double AudioSystem::MainOffset(const AudioSource& source) const { return device_->Offset(MainIndex(source)); }
+double AudioSystem::MainOffset(const AudioSource& source) const {
+    const int v = MainIndex(source);
+    if (v >= 0 && voices_[v].waiting) return voices_[v].waitFrom;
+    return device_->Offset(v);
+}
 
 long long AudioSystem::MainOffsetFrames(const AudioSource& source) const {
-    return device_->OffsetFrames(MainIndex(source));
+    const int v = MainIndex(source);
+    if (v >= 0 && voices_[v].waiting)
+        return static_cast<long long>(voices_[v].waitFrom * voices_[v].clip->frequency() + 1e-9);
+    return device_->OffsetFrames(v);
 }
 
 void AudioSystem::SetMainOffset(AudioSource& source, double seconds) {
-    device_->SetOffset(MainIndex(source), seconds);
+    const int v = MainIndex(source);
+    if (v >= 0 && voices_[v].waiting) voices_[v].waitFrom = std::clamp(seconds, 0.0, voices_[v].clip->lengthExact());
+    else device_->SetOffset(v, seconds);
 }
 
 void AudioSystem::Advance(double seconds) {
@@ -228,8 +281,10 @@ void AudioSystem::Advance(double seconds) {
     if (mixer_.version() != appliedMixer_) {
         appliedMixer_ = mixer_.version();
         for (int v = 0; v < voiceCount(); ++v)
-            if (AudioSource* owner = voices_[v].owner) device_->SetParams(v, ParamsFor(*owner, voices_[v]));
+            if (AudioSource* owner = voices_[v].owner; owner && !voices_[v].waiting)
+                device_->SetParams(v, ParamsFor(*owner, voices_[v]));
     }
+    StartReadyVoices();
     if (std::isfinite(seconds) && seconds > 0.0) elapsed_ += seconds;
     const long long target = static_cast<long long>(std::floor(elapsed_ * sampleRate() + 1e-6));
     long long frames = target - renderedTotal_;

@@ -16,6 +16,12 @@
 // sounds as at most maxCopiesPerClip one-shots at once (hits in a busy volley): a further
 // copy takes the place of the oldest.
 //
+// A clip whose samples are still being made (a deferred clip) does not stall the frame
+// on a device that plays it: its voice counts as playing from where it was asked to
+// start, the samples are made on a worker thread, and it sounds from that point once
+// they are there. The loopback output waits for them instead (setWaitForClips), so
+// what it renders never depends on a worker's speed.
+//
 // An output tap, when set, receives every block the loopback device renders (after the
 // limiter, interleaved stereo), for writing the run's sound to a file.
 // Main thread only; nothing here allocates per frame.
@@ -29,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <thread>
 #include <vector>
 
 namespace bulwark::engine {
@@ -63,6 +70,10 @@ public:
 
     int maxCopiesPerClip() const { return maxCopies_; }
     void SetMaxCopiesPerClip(int copies) { maxCopies_ = std::max(1, copies); }
+    // Whether a voice waits for its clip's samples instead of making them at once; set
+    // when the output opens, on for the sound card only.
+    bool waitForClips() const { return waitForClips_; }
+    void SetWaitForClips(bool wait) { waitForClips_ = wait; }
     // An empty tap removes it.
     void SetOutputTap(OutputTap tap) { tap_ = std::move(tap); }
 
@@ -81,12 +92,19 @@ private:
         float scale = 1.0f;            // one-shot volume scale
         bool oneShot = false;
         std::uint64_t order = 0;       // start order, for stealing the oldest
+        bool waiting = false;          // its clip is being made; not on the device yet
+        bool waitPaused = false;
+        double waitFrom = 0.0;         // where it starts, seconds
     };
 
     void OpenDevice(AudioMode mode, int sampleRate);
     void StopEverything();
     void Release(int voice);
     void Reap();
+    void StartVoice(int voice, double fromSeconds);  // on the device, or waiting for the clip
+    void StartReadyVoices();
+    void PrepareInBackground(const std::shared_ptr<AudioClip>& clip);
+    VoiceState StateOf(int voice) const;  // the device's, or that of a waiting voice
     int FreeVoice(bool forOneShot);
     int MainIndex(const AudioSource& source) const;  // -1 when it holds none
     // The voice of the oldest sounding one-shot of `clip` once it has maxCopies_ of them, else -1.
@@ -116,6 +134,9 @@ private:
     unsigned appliedMixer_ = ~0u;
     double elapsed_ = 0.0;       // seconds the clock was moved on
     long long renderedTotal_ = 0;
+    bool waitForClips_ = false;
+    std::vector<std::weak_ptr<AudioClip>> preparing_;  // clips handed to a worker, once each
+    std::vector<std::thread> preparers_;
     std::vector<float> scratch_;
     std::vector<float> capture_;
     std::size_t captureCapacity_ = 0;  // floats

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <span>
+#include <thread>
 #include <string>
 
 using namespace bulwark::engine;
@@ -221,6 +226,43 @@ TEST_F(LoopbackTest, SwitchingToNoOutputStopsEverythingAndLogsOneLine) {
     w->t.Frames(2);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_TRUE(w->audio->RenderedSamples().empty());
+}
+
+// The sound card's way with a clip still being made (the music at start-up): the frame
+// goes on, the source reads as playing from where it was put, and the clip sounds from
+// there once its samples are in. A stalled frame would make the clip by itself after
+// the generator's wait, and the silent, not-ready checks would fail.
+TEST_F(LoopbackTest, ClipStillBeingMadeWaitsWithoutStallingTheFrameWhenAskedTo) {
+    w->audio->SetWaitForClips(true);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    auto clip = AudioClip::Deferred("late", 1, 48000, 48000 * 4, AudioClip::Format::Float32,
+                                    [open](std::span<float> out) {
+                                        open.wait_for(std::chrono::seconds(20));
+                                        std::fill(out.begin(), out.end(), 0.25f);
+                                    });
+    auto& s = w->Source(clip, false);
+    s.SetTime(0.5f);
+    s.Play();
+    w->t.Frames(3);
+    EXPECT_FALSE(clip->ready());
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_FLOAT_EQ(s.time(), 0.5f) << "a waiting clip holds its place";
+    EXPECT_EQ(Peak(w->audio->RenderedSamples()), 0.0f);
+    s.Pause();
+    s.SetTime(1.0f);
+    EXPECT_TRUE(s.isPaused());
+    gate.set_value();
+    for (int i = 0; i < 2000 && !clip->ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(clip->ready());
+    w->t.Frames(2);
+    EXPECT_TRUE(s.isPaused()) << "paused while waiting, paused once started";
+    EXPECT_FLOAT_EQ(s.time(), 1.0f);
+    s.UnPause();
+    w->audio->ClearRendered();
+    w->t.Frames(6);  // 0.1 s
+    EXPECT_NEAR(s.time(), 1.1f, 1e-4);
+    EXPECT_GT(TailLevel(*w->audio), 0.1f) << "it sounds";
 }
 
 // --- behaviour that must be the same with the loopback device and with no device ---

@@ -148,7 +148,7 @@ TEST(GameSoundsTest, MusicTrackPlaysThroughTheLoopbackDevice) {
     engine::AudioListener::SetVolume(1.0f);
     test::TestWorld t;
     auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
-    auto& s = PlayFrom(t, GameSounds::Get().gameTracks[0], 20.0f);  // 16-bit samples, made in the background
+    auto& s = PlayFrom(t, GameSounds::Get().gameTracks[0], 20.0f);  // 16-bit samples, made as it starts
     t.Frames(30);
     EXPECT_TRUE(s.isPlaying());
     EXPECT_NEAR(s.time(), 20.5f, 1e-3);
