@@ -40,6 +40,7 @@ void GameObject::SetParent(GameObject* parent, bool keepWorldPosition) {
     const bool wasActive = activeInHierarchy();
     if (parent_) std::erase(parent_->children_, this);
     parent_ = parent;
+    world_.TransformMoved();
     if (parent_) {
         parent_->children_.push_back(this);
         dontDestroyOnLoad_ = false;

@@ -1,6 +1,7 @@
 #include "engine/Transform.h"
 
 #include "engine/GameObject.h"
+#include "engine/World.h"
 
 namespace bulwark::engine {
 
@@ -41,29 +42,29 @@ void Transform::World(Vec3& position, Quat& rotation, Vec3& scale) const {
     }
 }
 
-Vec3 Transform::position() const {
-    if (!owner_.parent()) return localPosition_;
-    Vec3 p, s;
-    Quat q;
-    World(p, q, s);
-    return p;
+void Transform::Moved() {
+    ++version_;
+    owner_.world().TransformMoved();
 }
 
-Quat Transform::rotation() const {
-    const Transform* p = parent();
-    return p ? p->rotation() * localRotation_ : localRotation_;
+const Transform::Pose& Transform::WorldPose() const {
+    const std::uint64_t epoch = owner_.world().transformEpoch();
+    if (poseEpoch_ != epoch) {
+        World(pose_.position, pose_.rotation, pose_.scale);
+        poseEpoch_ = epoch;
+    }
+    return pose_;
 }
 
-Vec3 Transform::lossyScale() const {
-    const Transform* p = parent();
-    return p ? p->lossyScale() * localScale_ : localScale_;
-}
+Vec3 Transform::position() const { return owner_.parent() ? WorldPose().position : localPosition_; }
+
+Quat Transform::rotation() const { return owner_.parent() ? WorldPose().rotation : localRotation_; }
+
+Vec3 Transform::lossyScale() const { return owner_.parent() ? WorldPose().scale : localScale_; }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
-    Vec3 p, s;
-    Quat q;
-    World(p, q, s);
-    return p + q * (s * local);
+    const Pose& w = WorldPose();
+    return w.position + w.rotation * (w.scale * local);
 }
 
 Vec3 Transform::InverseTransformPoint(Vec3 world) const {

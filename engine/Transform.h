@@ -1,7 +1,8 @@
 #pragma once
 // Position, rotation (a quaternion) and local scale of one GameObject, relative to its
 // parent. World values are derived on demand by walking up the parent chain (the
-// hierarchies here are a level or two deep). Version() changes on every local write so
+// hierarchies here are a level or two deep) and kept until any transform of the World
+// changes, so a frame's drawing, which moves nothing, works each one out once. Version() changes on every local write so
 // systems (the merged collision shape) can notice moves without callbacks.
 #include "engine/Math.h"
 
@@ -21,9 +22,9 @@ public:
     Vec3 localPosition() const { return localPosition_; }
     Quat localRotation() const { return localRotation_; }
     Vec3 localScale() const { return localScale_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; ++version_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; ++version_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; ++version_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; Moved(); }
+    void SetLocalRotation(Quat q) { localRotation_ = q; Moved(); }
+    void SetLocalScale(Vec3 s) { localScale_ = s; Moved(); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -47,13 +48,22 @@ public:
     std::uint32_t Version() const { return version_; }
 
 private:
+    struct Pose {
+        Vec3 position{0, 0, 0};
+        Quat rotation{1, 0, 0, 0};
+        Vec3 scale{1, 1, 1};
+    };
+    void Moved();
     void World(Vec3& position, Quat& rotation, Vec3& scale) const;
+    const Pose& WorldPose() const;
 
     GameObject& owner_;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
     std::uint32_t version_ = 0;
+    mutable Pose pose_;
+    mutable std::uint64_t poseEpoch_ = 0;  // the World's transform epoch pose_ was made in
 };
 
 } // namespace bulwark::engine

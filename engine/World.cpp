@@ -195,6 +195,7 @@ void World::FreeObject(GameObject& object) {
     }
     for (GameObject* child : object.children_) child->parent_ = nullptr;
     object.children_.clear();
+    TransformMoved();
     object.freed_ = true;
 }
 

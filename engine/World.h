@@ -160,6 +160,9 @@ public:
     void SleepHierarchy(GameObject& object);
     void EnableComponent(Component& c);
     void DisableComponent(Component& c);
+    // A transform or the hierarchy changed: every kept world pose is out of date.
+    void TransformMoved() { ++transformEpoch_; }
+    std::uint64_t transformEpoch() const { return transformEpoch_; }
 
 private:
     // The wake-up of one component: Awake once, then OnEnable when it is enabled on an
@@ -232,6 +235,7 @@ private:
     bool quitRequested_ = false;
     int exitCode_ = 0;
     bool componentsDirty_ = false;
+    std::uint64_t transformEpoch_ = 1;
 };
 
 template <class T> bool World::ClaimPersistent(T& self, bool destroyObject) {

@@ -60,3 +60,39 @@ TEST(TransformTest, NestedWorldValuesComposeFromTheRoot) {
     child.transform().SetPosition({-4, 7, 2});
     ExpectNear(child.transform().position(), {-4, 7, 2}, "set position");
 }
+
+// World values are kept between reads: every change that moves a leaf must be seen at
+// its next read, whether it is the leaf's own, an ancestor's, or the hierarchy's.
+TEST(TransformTest, KeptWorldValuesFollowEveryChangeAbove) {
+    struct Case {
+        const char* what;
+        void (*change)(GameObject& root, GameObject& mid, GameObject& other);
+    } cases[] = {
+        {"root moved", [](GameObject& r, GameObject&, GameObject&) { r.transform().SetLocalPosition({5, 1, 0}); }},
+        {"root turned",
+         [](GameObject& r, GameObject&, GameObject&) {
+             r.transform().SetLocalRotation(glm::angleAxis(1.1f, Vec3(0, 0, 1)));
+         }},
+        {"mid scaled", [](GameObject&, GameObject& m, GameObject&) { m.transform().SetLocalScale({2, 3, 1}); }},
+        {"mid moved to another parent",
+         [](GameObject&, GameObject& m, GameObject& o) { m.SetParent(&o, false); }},
+        {"mid detached", [](GameObject&, GameObject& m, GameObject&) { m.SetParent(nullptr, false); }},
+    };
+    for (const Case& c : cases) {
+        World world;
+        GameObject& root = world.CreateObject("root");
+        GameObject& mid = world.CreateObject("mid", &root);
+        GameObject& leaf = world.CreateObject("leaf", &mid);
+        GameObject& other = world.CreateObject("other");
+        root.transform().SetLocalPosition({1, 2, 0});
+        mid.transform().SetLocalPosition({0, 1, 0});
+        leaf.transform().SetLocalPosition({0.5f, 0, 0});
+        other.transform().SetLocalPosition({-3, 0, 0});
+        other.transform().SetLocalRotation(glm::angleAxis(0.4f, Vec3(0, 0, 1)));
+        (void)leaf.transform().position();  // kept from here
+        c.change(root, mid, other);
+        const Transform& t = leaf.transform();
+        ExpectNear(t.position(), Reference(t, {0, 0, 0}), c.what);
+        ExpectNear(t.TransformPoint({1, 1, 0}), Reference(t, {1, 1, 0}), c.what);
+    }
+}
