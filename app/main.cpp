@@ -237,6 +237,8 @@ int main(int argc, char** argv) {
         if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
         content::RegisterScenes(world);
         const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
+        // Before the first scene, whose components may read it as the rate asked for.
+        if (opt.fps > 0) world.time().SetTargetFrameRate(opt.fps);
         if (replayPlayer ? !replayPlayer->Begin(world) : !world.LoadSceneNow(first)) return 2;
         content::ReplayRecorder recorder;
         const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
@@ -275,7 +277,6 @@ int main(int argc, char** argv) {
             autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
         }
 
-        if (opt.fps > 0) world.time().SetTargetFrameRate(opt.fps);
         std::unique_ptr<platform::FramePacer> pacer;
         if (window) pacer = std::make_unique<platform::FramePacer>(window->RefreshRate());
         float dt = kHeadlessFrame;

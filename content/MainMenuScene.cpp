@@ -1,6 +1,7 @@
 #include "content/MainMenuScene.h"
 
 #include "content/AdsContent.h"
+#include "content/IdleFrameRate.h"
 #include "content/AudioContent.h"
 #include "content/BehavioursContent.h"
 #include "content/MenuLayout.h"
@@ -154,6 +155,7 @@ void BuildMainMenu(World& world) {
     world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
     theme::AddMenuCustomizer(world);
     AddMenuMusic(world);
+    world.CreateObject("IdleFrameRate").AddComponent<IdleFrameRate>();
 
     GameObject& cameraObject = world.CreateObject("Main Camera");
     cameraObject.SetTag(engine::Camera::kMainCameraTag);

@@ -1,5 +1,6 @@
 // The main menu's layout: the areas kept for later features stay free, and the settings
 // card works as a player meets it.
+#include "content/GameScene.h"
 #include "content/MainMenuScene.h"
 #include "content/MenuLayout.h"
 #include "content/Scenes.h"
@@ -210,5 +211,35 @@ TEST(MainMenuFirstStartTest, TheInvitationComesAloneAndTheNoticeOnlyAfterItsAnsw
         EXPECT_EQ(t.world.Find("SignInInvitation"), nullptr) << "answered, it goes";
         t.RunFor(1);
         EXPECT_EQ(notice->transform().localScale().x, 1.0f) << "the notice follows the answer";
+    }
+}
+
+// Left alone, the menu draws at the idle rate; a touch brings back the rate asked for,
+// and the game scene never inherits the idle one.
+TEST_F(MainMenuTest, AnIdleMenuSlowsDownUntilTouchedAndTheGameKeepsItsRate) {
+    struct Case {
+        int asked, idle;
+    } cases[] = {{0, 30}, {120, 30}, {20, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        engine::Time& time = t.world.time();
+        time.SetTargetFrameRate(c.asked);
+        t.world.LoadScene(content::kMainMenuScene);
+        t.Frames(2);
+        EXPECT_EQ(time.targetFrameRate(), c.asked);
+        t.RunFor(2.2f);
+        EXPECT_EQ(time.targetFrameRate(), c.idle);
+        engine::Input& in = t.world.input();
+        in.BeginFrame();
+        in.SetPointerPosition(in.PointerPosition() + engine::Vec2(3, 0));
+        t.world.Frame(t.frameTime);
+        EXPECT_EQ(time.targetFrameRate(), c.asked) << "the pointer moved";
+        t.RunFor(2.2f);
+        ASSERT_EQ(time.targetFrameRate(), c.idle);
+        t.world.LoadScene(content::kGameScene);
+        t.Frames(2);
+        EXPECT_EQ(time.targetFrameRate(), c.asked) << "the game keeps the asked-for rate";
+        t.RunFor(3);
+        EXPECT_EQ(time.targetFrameRate(), c.asked);
     }
 }
