@@ -332,7 +332,11 @@ TEST(CommandLine, ARecordedGameVerifiesAndAChangedOneNamesTheFrameWhereItWentAno
         const std::string script =
             WriteScript(dir + "/game.txt", (std::string(kMenuToGame) + "play-until-gameover\nwait 10\n").c_str());
         const std::string file = dir + "/game.bwreplay";
-        const ExecResult played = Exec(way + " --seed 9 --data-dir " + dir + " --record " + file + " --script " + script, dir);
+        // A window's display libraries are unloaded at quit; unwound the slow way, what they
+        // keep is named and the sanitizer's suppressions for them apply (see scripts/test.sh).
+        const std::string env = way == "--headless" ? "" : "ASAN_OPTIONS=\"${ASAN_OPTIONS}:fast_unwind_on_malloc=0\"";
+        const ExecResult played =
+            Exec(way + " --seed 9 --data-dir " + dir + " --record " + file + " --script " + script, dir, env);
         ASSERT_EQ(played.status, 0) << played.output;
         EXPECT_TRUE(std::filesystem::exists(dir + "/replays/last-1.bwreplay"));
         EXPECT_TRUE(std::filesystem::exists(dir + "/replays/best.bwreplay"));
