@@ -45,6 +45,17 @@ struct GameSceneTest : ::testing::Test {
         content::RegisterScenes(t.world);
         ASSERT_TRUE(t.world.LoadSceneNow(content::kGameScene));
     }
+    // Presses at a field point and releases on the next frame, through the real input.
+    void PressAndReleaseAt(engine::Vec3 fieldPoint) {
+        engine::Input& in = t.world.input();
+        in.BeginFrame();
+        in.SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen(fieldPoint));
+        in.PressPointer();
+        t.world.Frame(t.frameTime);
+        in.BeginFrame();
+        in.ReleasePointer();
+        t.world.Frame(t.frameTime);
+    }
 };
 
 } // namespace
@@ -174,14 +185,7 @@ TEST_F(GameSceneTest, ClickFiresTowardItsPointInTheFirstTurnAndInALaterOne) {
         SCOPED_TRACE(turn);
         ASSERT_EQ(gsm->currentGameState, State::ChooseDirection);
         const Vec2 target = targets[turn];
-        engine::Input& in = t.world.input();
-        in.BeginFrame();
-        in.SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen({target, 0}));
-        in.PressPointer();
-        t.world.Frame(t.frameTime);
-        in.BeginFrame();
-        in.ReleasePointer();
-        t.world.Frame(t.frameTime);
+        PressAndReleaseAt({target, 0});
         ASSERT_EQ(gsm->currentGameState, State::Shooting);
         EXPECT_LT(angle(fortress->AimDirection(), target), 0.5f);
         std::vector<Player_Ball*> balls;
@@ -198,14 +202,7 @@ TEST_F(GameSceneTest, TheRecallButtonShowsDuringAVolleyAndBringsTheTurnOn) {
     auto* gsm = t.world.Instance<GameStateManager>();
     ASSERT_NE(gsm, nullptr);
     EXPECT_EQ(t.world.Find("RecallButton"), nullptr) << "hidden while aiming";
-    engine::Input& in = t.world.input();
-    in.BeginFrame();
-    in.SetPointerPosition(engine::Camera::Main(t.world)->WorldToScreen({0, 9, 0}));
-    in.PressPointer();
-    t.world.Frame(t.frameTime);
-    in.BeginFrame();
-    in.ReleasePointer();
-    t.world.Frame(t.frameTime);
+    PressAndReleaseAt({0, 9, 0});
     ASSERT_EQ(gsm->currentGameState, State::Shooting);
     t.Frames(3);
     ASSERT_NE(t.world.Find("RecallButton"), nullptr) << "shown while the balls fly";
