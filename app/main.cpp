@@ -1,4 +1,5 @@
-// bulwark: the command line, the backend choice and the frame loop.
+// bulwark: the command line, then named steps: configure the process, open the output,
+// install the services, run the loop.
 #include "app/InputScript.h"
 #include "app/Options.h"
 #include "content/AdsContent.h"
@@ -13,9 +14,9 @@
 #include "content/sounds/GameSounds.h"
 #include "engine/Log.h"
 #include "engine/Paths.h"
-#include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/RenderBackend.h"
+#include "engine/RunConfig.h"
 #include "engine/SafeFile.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSystem.h"
@@ -24,7 +25,6 @@
 #include "game/GameStateManager.h"
 #include "services/InGameShareSheet.h"
 #include "services/LocalGameService.h"
-#include "services/SocialManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -35,7 +35,6 @@
 #include "platform/JsonLinesAnalytics.h"
 #include "platform/ProcessSpawner.h"
 #include "platform/CurlHttpClient.h"
-#include "promotion/CrossPromotionFeed.h"
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
@@ -44,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -93,6 +93,313 @@ int VerifyReplayFile(const std::string& file) {
     return v.ok ? 0 : 1;
 }
 
+// Files the run writes where the command line says replace only regular files: said
+// before the run, not after it. False when one is not.
+bool OutputTargetsWritable(const app::Options& opt) {
+    for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--screenshot", opt.screenshot},
+                                       {"--audio-out", opt.audioOut}}) {
+        if (file.empty()) continue;
+        if (const std::string why = engine::SafeFile::CheckTarget(file); !why.empty()) {
+            std::fprintf(stderr, "bulwark: %s %s: %s; only a regular file is replaced\n", option, file.c_str(),
+                         why.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The process, before any World starts: the data folder's root and the log. A replay
+// check writes no log of the player's.
+void ConfigureProcess(const app::Options& opt) {
+    if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
+    if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);
+    else if (opt.verbose) Log::SetTerminalLevel(engine::LogLevel::Info);
+    if (!opt.verify) Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
+}
+
+// What feeds the world's input besides the devices: a script, or a recorded game.
+struct Feeds {
+    app::InputScript script;
+    std::unique_ptr<content::ReplayPlayer> replay;
+};
+
+// 0, or the exit code when a script or a replay cannot be read.
+int LoadFeeds(app::Options& opt, Feeds& feeds) {
+    std::string error;
+    if (!opt.script.empty()) {
+        if (!feeds.script.Load(opt.script, error)) {
+            std::fprintf(stderr, "bulwark: %s\n", error.c_str());
+            return 2;
+        }
+        if (!opt.scriptInWindow) opt.headless = true;  // a script owns the input; a window would fight it
+    }
+    if (!opt.replay.empty()) {
+        ReplayReading reading = content::ReplayArchive::Read(opt.replay);
+        if (!reading.ok) {
+            std::fprintf(stderr, "bulwark: %s\n", reading.error.c_str());
+            return 2;
+        }
+        feeds.replay = std::make_unique<content::ReplayPlayer>(std::move(reading.replay));
+    }
+    return 0;
+}
+
+// The run's settings, as the World's one record of them.
+engine::RunConfig RunConfigOf(const app::Options& opt) {
+    engine::RunConfig config;
+    config.developmentRun = opt.dev;
+    config.signInAtStart = opt.signIn;
+    config.ads = opt.ads;
+    config.promotionFeed = opt.promoFeed;
+    // A replay changes nothing of the player's: its best, its bonus, its boards stay.
+    if (opt.replay.empty()) config.dataDir = engine::Paths::DataDir();
+    config.now = opt.now;
+    config.nowOffset = opt.nowOffset;
+    config.frameRate = opt.fps;
+    return config;
+}
+
+// Where the picture and the sound go. They outlive the world that uses them.
+struct Output {
+    std::unique_ptr<platform::SdlWindow> window;
+    std::unique_ptr<platform::SdlRenderBackend> backend;
+    engine::AudioMode audio = engine::AudioMode::Device;
+};
+
+void OpenOutput(Output& out, app::Options& opt, engine::PreferenceStore& prefs, const content::ReplayPlayer* replay) {
+    engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
+    // Pointer positions are pixels of the recorded screen: a replay shows on one of that size.
+    if (replay && !replay->replay().frames.empty() && replay->replay().frames[0].screen.x >= 160 &&
+        replay->replay().frames[0].screen.y >= 160)
+        size = replay->replay().frames[0].screen;
+    if (!opt.headless) {
+        out.window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
+        if (!out.window) {
+            Log::Warning("cannot open a window: running headless");
+            opt.headless = true;
+        }
+    }
+    // Headless autoplay that nobody looks at runs the game without drawing it: several
+    // times faster, and the frames would be thrown away anyway.
+    const bool drawn = out.window || !opt.autoplay || !opt.screenshot.empty();
+    if (out.window) out.backend = platform::SdlRenderBackend::CreateForWindow(out.window->Handle());
+    else if (drawn)
+        out.backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 || replay ? size : kDefaultSize);
+    if (!out.backend && drawn) Log::Error("no renderer could be created: running without a picture");
+
+    // Headless, nobody hears the mix: only a run that writes it (--audio-out) renders it.
+    // The silent output still moves every voice on, so the game plays the same.
+    if (opt.mute || (opt.headless && opt.audioOut.empty())) out.audio = engine::AudioMode::None;
+    else if (opt.headless) out.audio = engine::AudioMode::Loopback;
+    if (out.audio == engine::AudioMode::Device) {
+        platform::QuietAlsaErrors();
+        // Made while the menu shows; its music starts once its track is there.
+        content::GameSounds::Get().PrepareMusicInBackground();
+    }
+}
+
+// The desktop services and the systems. Returns the --now clock, which the loop moves
+// on with the frames; null without --now. A replay gets no game service and no ads.
+std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const Output& out, bool replaying) {
+    const engine::RunConfig& config = world.config();
+    engine::Services& services = world.services();
+    // --now: the clock starts at the given moment and runs with the frames, so a
+    // headless run is the same every time and pacing can still be tried by hand.
+    std::shared_ptr<engine::ManualClock> manualClock;
+    if (config.now) {
+        manualClock = std::make_shared<engine::ManualClock>(*config.now, config.nowOffset);
+        services.clock = manualClock;
+        Log::Info("the clock starts at the moment given by --now");
+    }
+    services.analytics =
+        std::make_shared<platform::JsonLinesAnalytics>(engine::Paths::StateDir() / "analytics.jsonl", services.clock);
+    if (!replaying)
+        services.gameService =
+            std::make_shared<LocalGameService>(world, config.dataDir / "gameservice.sqlite", services.clock);
+    // Our share panel everywhere; only a windowed run hands a share on to programs.
+    services.shareSheet = std::make_shared<InGameShareSheet>(world);
+    if (out.window) services.desktopShare = std::make_shared<platform::XdgDesktopShare>();
+    // Only a player at a window gets programs started for them; headless runs record.
+    if (out.window) services.urlOpener = std::make_shared<platform::DesktopUrlOpener>();
+    // Headless runs download too: the promotion reads its feed the same way offline.
+    services.http = platform::CurlHttpClient::Create();
+    content::InstallSystems(world, out.backend.get(), out.audio);
+    if ((out.window || config.ads) && !replaying) content::InstallHouseAds(world);
+    return manualClock;
+}
+
+// --audio-out: the run's mixed sound into a WAV file. 0, or the exit code on failure.
+int TapSound(engine::World& world, const std::string& file, engine::WavWriter& soundFile) {
+    auto* sound = world.GetSystem<engine::AudioSystem>();
+    if (!sound || sound->mode() != engine::AudioMode::Loopback) {
+        Log::Error("no loopback sound output on this machine: nothing to write to " + file);
+        return 1;
+    }
+    if (!soundFile.Open(file, sound->sampleRate(), engine::AudioDevice::kChannels)) {
+        Log::Error("cannot write the sound to " + file + ": " + soundFile.error());
+        return 2;
+    }
+    sound->SetCaptureSeconds(0);  // the file has it all; nothing reads the capture
+    sound->SetOutputTap([&soundFile](std::span<const float> samples) { soundFile.Append(samples); });
+    return 0;
+}
+
+// The frame loop until quit, the window closes, the script or the autoplay ends or
+// --frames are done; then the screenshot and the sound file. The exit code.
+// The finished game's replay among the last ones kept, and in --record's file.
+void KeepReplay(const Replay& game, const content::ReplayArchive& archive, const app::Options& opt, bool& recorded) {
+    std::string error;
+    if (!archive.Keep(game, error)) Log::Warning("the game's replay was not kept: " + error);
+    if (!opt.record.empty()) {
+        recorded = content::ReplayArchive::Write(opt.record, game, error);
+        if (!recorded) Log::Error("could not record the game: " + error);
+    }
+}
+
+// After the loop: --record's game if none ended, and how a replay went. The exit code.
+int ReportRecording(const content::ReplayRecorder& recorder, const content::ReplayPlayer* replay,
+                    const app::Options& opt, bool recorded, int exitCode) {
+    if (!opt.record.empty() && !recorded) {
+        std::string error;
+        if (const Replay* game = recorder.Current()) {
+            Log::Warning("the game had not ended: " + opt.record + " holds it up to here");
+            if (!content::ReplayArchive::Write(opt.record, *game, error)) Log::Error("could not record the game: " + error);
+        } else {
+            Log::Warning("no game was played: nothing recorded to " + opt.record);
+        }
+    }
+    if (replay) {
+        if (replay->Diverged())
+            std::printf("replay diverged at frame %ld: %s\n", replay->DivergedFrame(), replay->Reason().c_str());
+        else if (!replay->Done())
+            std::printf("replay stopped at frame %ld of %zu\n", replay->FramesPlayed(), replay->replay().frames.size());
+        else std::printf("replay: score %d, as recorded\n", replay->Score());
+        if (replay->Diverged() && exitCode == 0) exitCode = 1;
+    }
+    return exitCode;
+}
+
+int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& feeds,
+            engine::ManualClock* manualClock, engine::WavWriter& soundFile) {
+    app::InputScript& script = feeds.script;
+    content::ReplayPlayer* replayPlayer = feeds.replay.get();
+    content::ReplayRecorder recorder;
+    const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
+    bool recorded = false;  // --record has its game
+    engine::PreferenceStore& prefs = world.prefs();
+    platform::SdlWindow* window = out.window.get();
+    auto* renderer = world.GetSystem<engine::Renderer>();
+    auto* ui = world.GetSystem<engine::UISystem>();
+    int exitCode = 0;
+
+    app::InputScript::Hooks hooks;
+    hooks.findWidget = [&world](const std::string& name, engine::Vec2& c) { return FindWidget(world, name, c); };
+    hooks.screenshot = [renderer](const std::string& file) {
+        if (renderer && renderer->SaveScreenshot(file)) return true;
+        Log::Error("could not write the screenshot " + file);
+        return false;
+    };
+    // A script's play-until-gameover: a one-game autoplayer, handed back once the game is over.
+    std::unique_ptr<content::AutoPlayer> scriptedPlayer;
+    hooks.playUntilGameOver = [&world, &scriptedPlayer]() {
+        const GameStateManager* gsm = world.Instance<GameStateManager>();
+        if (gsm && world.activeSceneName() == content::kGameScene &&
+            gsm->currentGameState == GameStateManager::GameState::GameOver) {
+            if (world.input().PointerHeld()) world.input().ReleasePointer();
+            scriptedPlayer.reset();
+            return true;
+        }
+        if (!scriptedPlayer) {
+            content::AutoPlayer::Settings settings;
+            settings.seed = world.random().runSeed();
+            scriptedPlayer = std::make_unique<content::AutoPlayer>(1, settings);
+        }
+        scriptedPlayer->Feed(world, world.input());
+        return false;
+    };
+    std::unique_ptr<content::AutoPlayer> autoplayer;
+    std::size_t printed = 0;
+    if (opt.autoplay) {
+        content::AutoPlayer::Settings settings;
+        settings.seed = world.random().runSeed();
+        autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
+    }
+
+    std::unique_ptr<platform::FramePacer> pacer;
+    if (window) pacer = std::make_unique<platform::FramePacer>(window->RefreshRate());
+    float dt = kHeadlessFrame;
+    long frame = 0;
+    while (!world.quitRequested()) {
+        if (window) {
+            if (!window->PollEvents(world.input())) break;  // closing the window quits
+            if (world.applicationPaused()) {
+                // Hidden, minimised or out of focus: the game stands still, but the loop
+                // keeps polling and redrawing, slowly, and a --frames run still ends.
+                world.Redraw();
+                platform::ProcessSpawner::ReapFinished();
+                if (prefs.HasHeldChanges()) prefs.Flush();
+                pacer->Wait(world.time().targetFrameRate(), true);
+                dt = 0;
+                if (opt.frames > 0 && ++frame >= opt.frames) break;
+                continue;
+            }
+            if (ui) window->SetTextInputActive(ui->TextInputActive());
+        } else {
+            world.input().BeginFrame();
+        }
+        if (!opt.script.empty()) {
+            script.Feed(world, world.input(), hooks);
+            if (script.Failed()) {
+                exitCode = 1;
+                break;
+            }
+        }
+        if (autoplayer) {
+            autoplayer->Feed(world, world.input());
+            for (; printed < autoplayer->Lines().size(); ++printed)
+                std::printf("%s\n", autoplayer->Lines()[printed].c_str());
+            std::fflush(stdout);
+            if (autoplayer->Done()) break;
+        }
+        if (replayPlayer && !replayPlayer->Feed(world, dt)) break;  // the recorded input and time step
+        if (!replayPlayer) recorder.BeforeFrame(world, dt);
+        world.Frame(dt);
+        if (replayPlayer) replayPlayer->AfterFrame(world);
+        else recorder.AfterFrame(world);
+        if (auto game = recorder.TakeFinished()) KeepReplay(*game, archive, opt, recorded);
+        if (replayPlayer && replayPlayer->Done()) break;
+        if (manualClock)
+            manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<float>(dt)));
+        platform::ProcessSpawner::ReapFinished();
+        // Changes held while another program locks the store: a few tries a second.
+        if (prefs.HasHeldChanges() && frame % 10 == 0) prefs.Flush();
+        if (pacer) dt = pacer->Wait(world.time().targetFrameRate(), false);
+        ++frame;
+        if (opt.frames > 0 && frame >= opt.frames) break;
+        if (!opt.script.empty() && script.Finished()) break;
+        if (opt.frames < 0 && opt.headless && opt.script.empty() && !opt.autoplay && !replayPlayer) {
+            Log::Info("headless run without --frames, --script or --autoplay: stopping after one frame");
+            break;
+        }
+    }
+    if (exitCode == 0) exitCode = world.exitCode();
+    exitCode = ReportRecording(recorder, replayPlayer, opt, recorded, exitCode);
+    if (!opt.screenshot.empty() && !hooks.screenshot(opt.screenshot) && exitCode == 0) exitCode = 1;
+    if (!opt.audioOut.empty()) {
+        world.GetSystem<engine::AudioSystem>()->SetOutputTap({});
+        if (!soundFile.Close()) {
+            Log::Error("could not write the sound to " + opt.audioOut + ": " + soundFile.error());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
+    if (exitCode == 0 && autoplayer && autoplayer->Stuck()) {
+        Log::Error("autoplay: a game or a volley did not end");
+        exitCode = 1;
+    }
+    return exitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,271 +417,36 @@ int main(int argc, char** argv) {
         std::printf("bulwark %s\n", BULWARK_VERSION);
         return 0;
     }
-    // Files the run writes where the command line says replace only regular files: said
-    // before the run, not after it.
-    for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--screenshot", opt.screenshot},
-                                       {"--audio-out", opt.audioOut}}) {
-        if (file.empty()) continue;
-        if (const std::string why = engine::SafeFile::CheckTarget(file); !why.empty()) {
-            std::fprintf(stderr, "bulwark: %s %s: %s; only a regular file is replaced\n", option, file.c_str(),
-                         why.c_str());
-            return 2;
-        }
-    }
-    if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
-    if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);
-    else if (opt.verbose) Log::SetTerminalLevel(engine::LogLevel::Info);
+    if (!OutputTargetsWritable(opt)) return 2;
+    ConfigureProcess(opt);
     if (opt.verify) return VerifyReplayFile(opt.replay);
-    Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
-    std::unique_ptr<content::ReplayPlayer> replayPlayer;
-    if (!opt.replay.empty()) {
-        ReplayReading reading = content::ReplayArchive::Read(opt.replay);
-        if (!reading.ok) {
-            std::fprintf(stderr, "bulwark: %s\n", reading.error.c_str());
-            return 2;
-        }
-        replayPlayer = std::make_unique<content::ReplayPlayer>(std::move(reading.replay));
-    }
-    app::InputScript script;
-    if (!opt.script.empty()) {
-        std::string error;
-        if (!script.Load(opt.script, error)) {
-            std::fprintf(stderr, "bulwark: %s\n", error.c_str());
-            return 2;
-        }
-        if (!opt.scriptInWindow) opt.headless = true;  // a script owns the input; a window would fight it
-    }
+    Feeds feeds;
+    if (const int failed = LoadFeeds(opt, feeds)) return failed;
     if (!opt.headless && !HasDisplay()) {
         Log::Warning("no display found: running headless (see --help for --frames and --screenshot)");
         opt.headless = true;
     }
 
-    const std::uint64_t runSeed =
-        opt.seed ? *opt.seed
-                 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    engine::PlatformInfo::SetDevelopmentRun(opt.dev);
-    CrossPromotionFeed::SetFeedURLOverride(opt.promoFeed);
-
-    // The window and the renderer outlive the world that draws with them.
-    std::unique_ptr<platform::SdlWindow> window;
-    std::unique_ptr<platform::SdlRenderBackend> backend;
+    Output out;
     engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
-    int exitCode = 0;
     engine::World world;
-    engine::PreferenceStore& prefs = world.prefs();
-    // A replay changes nothing of the player's: its best, its bonus, its boards stay.
-    if (!replayPlayer) prefs.Open(engine::Paths::DataDir() / "preferences.sqlite");
-    engine::IVec2 size = opt.width > 0 ? engine::IVec2{opt.width, opt.height} : RememberedSize(prefs);
-    // Pointer positions are pixels of the recorded screen: a replay shows on one of that size.
-    if (replayPlayer && !replayPlayer->replay().frames.empty() && replayPlayer->replay().frames[0].screen.x >= 160 &&
-        replayPlayer->replay().frames[0].screen.y >= 160)
-        size = replayPlayer->replay().frames[0].screen;
-    if (!opt.headless) {
-        window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
-        if (!window) {
-            Log::Warning("cannot open a window: running headless");
-            opt.headless = true;
-        }
-    }
-    // Headless autoplay that nobody looks at runs the game without drawing it: several
-    // times faster, and the frames would be thrown away anyway.
-    const bool drawn = window || !opt.autoplay || !opt.screenshot.empty();
-    if (window) backend = platform::SdlRenderBackend::CreateForWindow(window->Handle());
-    else if (drawn) backend = platform::SdlRenderBackend::CreateHeadless(opt.width > 0 || replayPlayer ? size : kDefaultSize);
-    if (!backend && drawn) Log::Error("no renderer could be created: running without a picture");
+    world.Configure(RunConfigOf(opt));
+    world.random().SetRunSeed(opt.seed ? *opt.seed
+                                       : static_cast<std::uint64_t>(
+                                             std::chrono::steady_clock::now().time_since_epoch().count()));
+    OpenOutput(out, opt, world.prefs(), feeds.replay.get());
+    const std::shared_ptr<engine::ManualClock> manualClock = InstallServices(world, out, feeds.replay != nullptr);
+    if (!opt.audioOut.empty())
+        if (const int failed = TapSound(world, opt.audioOut, soundFile)) return failed;
+    if (out.window) out.window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
+    content::RegisterScenes(world);
+    const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
+    if (feeds.replay ? !feeds.replay->Begin(world) : !world.LoadSceneNow(first)) return 2;
 
-    // Headless, nobody hears the mix: only a run that writes it (--audio-out) renders it.
-    // The silent output still moves every voice on, so the game plays the same.
-    engine::AudioMode audio = engine::AudioMode::Device;
-    if (opt.mute || (opt.headless && opt.audioOut.empty())) audio = engine::AudioMode::None;
-    else if (opt.headless) audio = engine::AudioMode::Loopback;
-
-    if (audio == engine::AudioMode::Device) {
-        platform::QuietAlsaErrors();
-        // Made while the menu shows; its music starts once its track is there.
-        content::GameSounds::Get().PrepareMusicInBackground();
-    }
-    {
-        world.random().SetRunSeed(runSeed);
-        // --now: the clock starts at the given moment and runs with the frames, so a
-        // headless run is the same every time and pacing can still be tried by hand.
-        std::shared_ptr<engine::ManualClock> manualClock;
-        if (opt.now) {
-            manualClock = std::make_shared<engine::ManualClock>(*opt.now, opt.nowOffset);
-            world.services().clock = manualClock;
-            Log::Info("the clock starts at the moment given by --now");
-        }
-        world.services().analytics = std::make_shared<platform::JsonLinesAnalytics>(
-            engine::Paths::StateDir() / "analytics.jsonl", world.services().clock);
-        if (!replayPlayer)
-            world.services().gameService = std::make_shared<LocalGameService>(
-                world, engine::Paths::DataDir() / "gameservice.sqlite", world.services().clock);
-        SocialManager::signInAtStart = opt.signIn;
-        // Our share panel everywhere; only a windowed run hands a share on to programs.
-        world.services().shareSheet = std::make_shared<InGameShareSheet>(world);
-        if (window) world.services().desktopShare = std::make_shared<platform::XdgDesktopShare>();
-        // Only a player at a window gets programs started for them; headless runs record.
-        if (window) world.services().urlOpener = std::make_shared<platform::DesktopUrlOpener>();
-        // Headless runs download too: the promotion reads its feed the same way offline.
-        world.services().http = platform::CurlHttpClient::Create();
-        content::InstallSystems(world, backend.get(), audio);
-        if ((window || opt.ads) && !replayPlayer) content::InstallHouseAds(world);
-        if (!opt.audioOut.empty()) {
-            auto* sound = world.GetSystem<engine::AudioSystem>();
-            if (!sound || sound->mode() != engine::AudioMode::Loopback) {
-                Log::Error("no loopback sound output on this machine: nothing to write to " + opt.audioOut);
-                return 1;
-            }
-            if (!soundFile.Open(opt.audioOut, sound->sampleRate(), engine::AudioDevice::kChannels)) {
-                Log::Error("cannot write the sound to " + opt.audioOut + ": " + soundFile.error());
-                return 2;
-            }
-            sound->SetCaptureSeconds(0);  // the file has it all; nothing reads the capture
-            sound->SetOutputTap([&soundFile](std::span<const float> samples) { soundFile.Append(samples); });
-        }
-        auto* renderer = world.GetSystem<engine::Renderer>();
-        auto* ui = world.GetSystem<engine::UISystem>();
-        if (window) window->SetPauseCallback([&world](bool paused) { world.SetApplicationPaused(paused); });
-        content::RegisterScenes(world);
-        const std::string first = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
-        // Before the first scene, whose components may read it as the rate asked for.
-        if (opt.fps > 0) world.time().SetTargetFrameRate(opt.fps);
-        if (replayPlayer ? !replayPlayer->Begin(world) : !world.LoadSceneNow(first)) return 2;
-        content::ReplayRecorder recorder;
-        const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
-        bool recorded = false;  // --record has its game
-
-        app::InputScript::Hooks hooks;
-        hooks.findWidget = [&world](const std::string& name, engine::Vec2& c) { return FindWidget(world, name, c); };
-        hooks.screenshot = [renderer](const std::string& file) {
-            if (renderer && renderer->SaveScreenshot(file)) return true;
-            Log::Error("could not write the screenshot " + file);
-            return false;
-        };
-        // A script's play-until-gameover: a one-game autoplayer, handed back once the game is over.
-        std::unique_ptr<content::AutoPlayer> scriptedPlayer;
-        hooks.playUntilGameOver = [&world, &scriptedPlayer]() {
-            const GameStateManager* gsm = world.Instance<GameStateManager>();
-            if (gsm && world.activeSceneName() == content::kGameScene &&
-                gsm->currentGameState == GameStateManager::GameState::GameOver) {
-                if (world.input().PointerHeld()) world.input().ReleasePointer();
-                scriptedPlayer.reset();
-                return true;
-            }
-            if (!scriptedPlayer) {
-                content::AutoPlayer::Settings settings;
-                settings.seed = world.random().runSeed();
-                scriptedPlayer = std::make_unique<content::AutoPlayer>(1, settings);
-            }
-            scriptedPlayer->Feed(world, world.input());
-            return false;
-        };
-        std::unique_ptr<content::AutoPlayer> autoplayer;
-        std::size_t printed = 0;
-        if (opt.autoplay) {
-            content::AutoPlayer::Settings settings;
-            settings.seed = runSeed;
-            autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
-        }
-
-        std::unique_ptr<platform::FramePacer> pacer;
-        if (window) pacer = std::make_unique<platform::FramePacer>(window->RefreshRate());
-        float dt = kHeadlessFrame;
-        long frame = 0;
-        while (!world.quitRequested()) {
-            if (window) {
-                if (!window->PollEvents(world.input())) break;  // closing the window quits
-                if (world.applicationPaused()) {
-                    // Hidden, minimised or out of focus: the game stands still, but the loop
-                    // keeps polling and redrawing, slowly, and a --frames run still ends.
-                    world.Redraw();
-                    platform::ProcessSpawner::ReapFinished();
-                    if (prefs.HasHeldChanges()) prefs.Flush();
-                    pacer->Wait(world.time().targetFrameRate(), true);
-                    dt = 0;
-                    if (opt.frames > 0 && ++frame >= opt.frames) break;
-                    continue;
-                }
-                if (ui) window->SetTextInputActive(ui->TextInputActive());
-            } else {
-                world.input().BeginFrame();
-            }
-            if (!opt.script.empty()) {
-                script.Feed(world, world.input(), hooks);
-                if (script.Failed()) {
-                    exitCode = 1;
-                    break;
-                }
-            }
-            if (autoplayer) {
-                autoplayer->Feed(world, world.input());
-                for (; printed < autoplayer->Lines().size(); ++printed)
-                    std::printf("%s\n", autoplayer->Lines()[printed].c_str());
-                std::fflush(stdout);
-                if (autoplayer->Done()) break;
-            }
-            if (replayPlayer && !replayPlayer->Feed(world, dt)) break;  // the recorded input and time step
-            if (!replayPlayer) recorder.BeforeFrame(world, dt);
-            world.Frame(dt);
-            if (replayPlayer) replayPlayer->AfterFrame(world);
-            else recorder.AfterFrame(world);
-            if (auto game = recorder.TakeFinished()) {
-                std::string error;
-                if (!archive.Keep(*game, error)) Log::Warning("the game's replay was not kept: " + error);
-                if (!opt.record.empty()) {
-                    recorded = content::ReplayArchive::Write(opt.record, *game, error);
-                    if (!recorded) Log::Error("could not record the game: " + error);
-                }
-            }
-            if (replayPlayer && replayPlayer->Done()) break;
-            if (manualClock)
-                manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                    std::chrono::duration<float>(dt)));
-            platform::ProcessSpawner::ReapFinished();
-            // Changes held while another program locks the store: a few tries a second.
-            if (prefs.HasHeldChanges() && frame % 10 == 0) prefs.Flush();
-            if (pacer) dt = pacer->Wait(world.time().targetFrameRate(), false);
-            ++frame;
-            if (opt.frames > 0 && frame >= opt.frames) break;
-            if (!opt.script.empty() && script.Finished()) break;
-            if (opt.frames < 0 && opt.headless && opt.script.empty() && !opt.autoplay && !replayPlayer) {
-                Log::Info("headless run without --frames, --script or --autoplay: stopping after one frame");
-                break;
-            }
-        }
-        if (exitCode == 0) exitCode = world.exitCode();
-        if (!opt.record.empty() && !recorded) {
-            std::string error;
-            if (const Replay* game = recorder.Current()) {
-                Log::Warning("the game had not ended: " + opt.record + " holds it up to here");
-                if (!content::ReplayArchive::Write(opt.record, *game, error)) Log::Error("could not record the game: " + error);
-            } else {
-                Log::Warning("no game was played: nothing recorded to " + opt.record);
-            }
-        }
-        if (replayPlayer) {
-            const auto& rp = *replayPlayer;
-            if (rp.Diverged()) std::printf("replay diverged at frame %ld: %s\n", rp.DivergedFrame(), rp.Reason().c_str());
-            else if (!rp.Done()) std::printf("replay stopped at frame %ld of %zu\n", rp.FramesPlayed(), rp.replay().frames.size());
-            else std::printf("replay: score %d, as recorded\n", rp.Score());
-            if (rp.Diverged() && exitCode == 0) exitCode = 1;
-        }
-        if (!opt.screenshot.empty() && !hooks.screenshot(opt.screenshot) && exitCode == 0) exitCode = 1;
-        if (!opt.audioOut.empty()) {
-            world.GetSystem<engine::AudioSystem>()->SetOutputTap({});
-            if (!soundFile.Close()) {
-                Log::Error("could not write the sound to " + opt.audioOut + ": " + soundFile.error());
-                if (exitCode == 0) exitCode = 1;
-            }
-        }
-        if (exitCode == 0 && autoplayer && autoplayer->Stuck()) {
-            Log::Error("autoplay: a game or a volley did not end");
-            exitCode = 1;
-        }
-    }
-    if (window && !window->IsFullscreen()) {
-        prefs.SetInt("WindowWidth", window->WindowSize().x);
-        prefs.SetInt("WindowHeight", window->WindowSize().y);
+    const int exitCode = RunLoop(world, out, opt, feeds, manualClock.get(), soundFile);
+    if (out.window && !out.window->IsFullscreen()) {
+        world.prefs().SetInt("WindowWidth", out.window->WindowSize().x);
+        world.prefs().SetInt("WindowHeight", out.window->WindowSize().y);
     }
     return exitCode;
 }

@@ -16,7 +16,6 @@
 #include "content/Panels.h"
 #include "content/Theme.h"
 #include "engine/GameObject.h"
-#include "engine/PlatformInfo.h"
 #include "engine/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -74,7 +73,7 @@ void AddMenuAds(World& world, MenuAreas& areas) {
             if (auto* p = r.Get()) p->RemoveAdsForHours(1);
         });
     }
-    if (areas.devButtons && engine::PlatformInfo::IsDevelopmentRun()) {
+    if (areas.devButtons && world.config().developmentRun) {
         GameObject& area = areas.devButtons->gameObject();
         const engine::Vec2 size{layout::kDevButtons.size.x, layout::kDevButtons.size.y};
         auto& test = AddMenuButton(world, area, "ShowAdTestButton", "TEST AD", {0, 0}, size, {});

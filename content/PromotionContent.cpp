@@ -182,7 +182,7 @@ CrossPromotionListCreator& AddListPanel(World& world, GameObject& panels, MenuPa
 
     auto& list = panel.AddComponent<CrossPromotionListCreator>();
     list.myScrollRect = &scroll;
-    list.xmlDownloadURL = CrossPromotionFeed::FeedURL();
+    list.xmlDownloadURL = CrossPromotionFeed::FeedURL(world.config());
     list.xmlRawFile = CrossPromotionFeed::kShippedFeed;
     list.crossPromotionItemPrefab = ListItemPrefab();
     list.contentParent = &contentRect.gameObject();
@@ -230,7 +230,7 @@ void AddSingleView(World& world, GameObject& panels) {
     single.promotionPanelAnimationManager = &anim;
     single.menuFlyIn = &fly;
     single.movePosition = static_cast<int>(MenuPanelFlyIn::Position::Right);
-    single.xmlDownloadURL = CrossPromotionFeed::FeedURL();
+    single.xmlDownloadURL = CrossPromotionFeed::FeedURL(world.config());
     single.xmlRawFile = CrossPromotionFeed::kShippedFeed;
     single.crossPromotionDisplayItem = &item;
 }

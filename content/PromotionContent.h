@@ -10,7 +10,7 @@
 //   button) that flies in from the right with one promoted game and brings the next
 //   every 16 s. It draws under the menu's panels.
 //
-// Both read CrossPromotionFeed::FeedURL() (--promo-feed) with the shipped copy as the
+// Both read CrossPromotionFeed::FeedURL (--promo-feed) with the shipped copy as the
 // fallback.
 namespace bulwark::engine {
 class World;

@@ -6,7 +6,6 @@ namespace bulwark::engine {
 
 namespace {
 std::string g_identifier = "com.example.bulwark";
-bool g_development = false;
 PlatformInfo::Platform g_platform = PlatformInfo::Platform::Desktop;
 }
 
@@ -26,8 +25,6 @@ std::string_view PlatformInfo::PlatformName() {
     return name;
 }
 
-bool PlatformInfo::IsDevelopmentRun() { return g_development; }
-void PlatformInfo::SetDevelopmentRun(bool development) { g_development = development; }
 PlatformInfo::Platform PlatformInfo::Current() { return g_platform; }
 void PlatformInfo::SetCurrentForTests(Platform platform) { g_platform = platform; }
 

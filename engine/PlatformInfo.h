@@ -1,7 +1,6 @@
 #pragma once
 // What the game knows about where it runs: the package identifier (store pages, shared
-// links), the operating system's name, whether this is a development run (the app's
-// development flag), and which family of device the platform-dependent buttons target.
+// links), the operating system's name, and which family of device the platform-dependent buttons target.
 // Desktop builds report Desktop; tests may pretend to be a phone. Main thread only.
 #include <string>
 #include <string_view>
@@ -17,8 +16,6 @@ public:
     static void SetPackageIdentifier(std::string identifier);
     // Operating system name from uname ("Linux"), fixed at the first call.
     static std::string_view PlatformName();
-    static bool IsDevelopmentRun();
-    static void SetDevelopmentRun(bool development);
     static Platform Current();
     static void SetCurrentForTests(Platform platform);
 };

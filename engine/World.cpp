@@ -25,6 +25,12 @@ World::~World() {
     systems_.clear();
 }
 
+void World::Configure(RunConfig config) {
+    config_ = std::move(config);
+    if (!config_.dataDir.empty()) prefs_->Open(config_.dataDir / "preferences.sqlite");
+    if (config_.frameRate > 0) time_.SetTargetFrameRate(config_.frameRate);
+}
+
 // --- objects ---
 
 GameObject& World::CreateObject(std::string name, GameObject* parent) {

@@ -22,6 +22,7 @@
 #include "engine/Prefab.h"
 #include "engine/RandomStreams.h"
 #include "engine/Routine.h"
+#include "engine/RunConfig.h"
 #include "engine/SingletonRegistry.h"
 #include "engine/Time.h"
 #include "engine/WorldSystem.h"
@@ -70,6 +71,11 @@ public:
     Random& presentation() { return random_.presentation(); }
     // This world's preference store: a fresh memory store until app/ opens the player's file.
     PreferenceStore& prefs() { return *prefs_; }
+    // How the run was started. Configure opens the player's preference file in
+    // config.dataDir (when given) and sets the frame rate (when given); call it before
+    // the first scene loads.
+    const RunConfig& config() const { return config_; }
+    void Configure(RunConfig config);
 
     // --- objects ---
     GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -197,6 +203,7 @@ private:
     RandomStreams random_;
     std::unique_ptr<PreferenceStore> prefs_;
     Dispatcher events_;
+    RunConfig config_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> components_;        // attach order; null once freed
     // Those whose FixedUpdate, Update, LateUpdate may be overridden (null once not).

@@ -4,7 +4,6 @@
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
-#include "engine/PlatformInfo.h"
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/physics/CompositeCollider2D.h"
@@ -338,7 +337,7 @@ void FieldManager::PlayHitSound(int health) {
 
 void FieldManager::Update() {
     // Development keys; for a player they would be cheats.
-    if (!engine::PlatformInfo::IsDevelopmentRun()) return;
+    if (!world().config().developmentRun) return;
     if (input().KeyDown(engine::Key::Space)) FillBorderWithSomeObjects();
     if (input().KeyDown(engine::Key::S)) {
         if (GameStateManager* gsm = Manager()) gsm->SetGameState(State::SpawnEnemies);

@@ -3,6 +3,7 @@
 #include "engine/Log.h"
 #include "engine/Paths.h"
 #include "engine/PlatformInfo.h"
+#include "engine/RunConfig.h"
 #include "engine/services/HttpClient.h"
 
 #include <fstream>
@@ -12,15 +13,9 @@ namespace bulwark {
 
 using engine::Log;
 
-namespace {
-
-std::string g_feedURLOverride;
-
-} // namespace
-
-void CrossPromotionFeed::SetFeedURLOverride(std::string url) { g_feedURLOverride = std::move(url); }
-
-std::string CrossPromotionFeed::FeedURL() { return g_feedURLOverride.empty() ? kDefaultFeedURL : g_feedURLOverride; }
+std::string CrossPromotionFeed::FeedURL(const engine::RunConfig& config) {
+    return config.promotionFeed.empty() ? kDefaultFeedURL : config.promotionFeed;
+}
 
 std::optional<std::string> CrossPromotionFeed::ReadShipped(std::string_view contentPath) {
     const engine::HttpTarget target = engine::ResolveHttpAddress(contentPath, "");

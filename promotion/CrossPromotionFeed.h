@@ -14,15 +14,18 @@
 
 namespace bulwark {
 
+namespace engine {
+struct RunConfig;
+}
+
 class CrossPromotionFeed {
 public:
     // The copy that ships with the game, inside the content folder.
     static constexpr const char* kShippedFeed = "promotion/feed.xml";
     // No such host exists: without --promo-feed the shipped copy is what players see.
     static constexpr const char* kDefaultFeedURL = "https://promotion.bulwark.invalid/feed.xml";
-    // Set from the command line for one run; empty: kDefaultFeedURL.
-    static void SetFeedURLOverride(std::string url);
-    static std::string FeedURL();
+    // The run's address (--promo-feed), else kDefaultFeedURL.
+    static std::string FeedURL(const engine::RunConfig& config);
 
     using Reading = CrossPromotionFeedReader::Reading;
     static Reading Read(std::string_view text) { return CrossPromotionFeedReader::Read(text); }

@@ -2,7 +2,6 @@
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
-#include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "game/ScoreManager.h"
@@ -50,7 +49,7 @@ engine::Routine RateAppPanelManager::CheckAfterStart() {
 }
 
 void RateAppPanelManager::CheckShowPanel() {
-    if (RatePanelAlreadyShown() && !(engine::PlatformInfo::IsDevelopmentRun() && canAlwaysShowInEditor)) return;
+    if (RatePanelAlreadyShown() && !(world().config().developmentRun && canAlwaysShowInEditor)) return;
     const int checks = world().prefs().AddInt(kCounterKey, 1);
     const int later = world().prefs().GetInt(kLaterKey, 0);
     if (IsGoodTimeToRateApp()) {

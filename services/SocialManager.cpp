@@ -28,7 +28,7 @@ void SocialManager::Awake() {
     owner_ = true;
     Log::Info("SocialManager: this manager is now the instance");
     if (auto* label = infoText.Get()) label->SetEnabled(false);
-    if (world().prefs().GetInt(kAuthenticateKey, 0) == 1 || signInAtStart) SignInNow();
+    if (world().prefs().GetInt(kAuthenticateKey, 0) == 1 || world().config().signInAtStart) SignInNow();
     if (world().prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
 }
 

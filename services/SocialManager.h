@@ -30,9 +30,6 @@ public:
     static constexpr const char* kFirstSignInKey = "FirstSignIn";
     static constexpr const char* kAuthenticateKey = "AuthenticateUser";
 
-    // Sign in at start as if the player had asked for it last time (a run's --sign-in);
-    // the stored wish is left alone.
-    static inline bool signInAtStart = false;
 
     // settings (from the scene)
     engine::Ref<engine::UIText> infoText;

@@ -22,7 +22,7 @@ void PromotedGamesLoader::Start() {
 
 engine::Routine PromotedGamesLoader::LoadGames() {
     PromotionCache& cache = PromotionCache::In(world());
-    auto feed = cache.FeedFrom(CrossPromotionFeed::FeedURL(), CrossPromotionFeed::kShippedFeed);
+    auto feed = cache.FeedFrom(CrossPromotionFeed::FeedURL(world().config()), CrossPromotionFeed::kShippedFeed);
     co_await engine::WaitUntil{[p = feed.get()] { return p->done; }};
     for (const CrossPromotionXMLItem& entry : feed->reading->entries) {
         if (CrossPromotionFeed::IsRunningApp(entry)) continue;

@@ -1,4 +1,3 @@
-#include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "tests/game/GameScene.h"
 
@@ -165,15 +164,16 @@ TEST(FieldWavesTest, AdvancesNeededToReachTheSaveZone) {
 TEST(FieldWavesTest, DevelopmentKeysOnlyInDevelopmentRuns) {
     for (bool dev : {false, true}) {
         SCOPED_TRACE(dev ? "development" : "player");
-        engine::PlatformInfo::SetDevelopmentRun(dev);
         GameScene s;
+        engine::RunConfig config;
+        config.developmentRun = dev;
+        s.t.world.Configure(config);
         s.ClearField();
         PressKeyForOneFrame(s, engine::Key::Space);
         EXPECT_EQ(s.CountWithHealth(1), dev ? 20 : 0);
         PressKeyForOneFrame(s, engine::Key::S);
         EXPECT_EQ(s.gsm->currentGameState, dev ? State::SpawnEnemies : State::ChooseDirection);
     }
-    engine::PlatformInfo::SetDevelopmentRun(false);
 }
 
 TEST(FieldWavesTest, TheMergedShapeRebuildsItselfOnlyWhileBallsFly) {

@@ -1,5 +1,4 @@
 #include "engine/Log.h"
-#include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/ui/Canvas.h"
@@ -51,7 +50,6 @@ struct Launch {
 
 class RatePrompt : public ::testing::Test {
 protected:
-    void TearDown() override { engine::PlatformInfo::SetDevelopmentRun(false); }
     test::PlayerFile file;
 };
 
@@ -96,8 +94,10 @@ TEST_F(RatePrompt, ChecksFollowTheStoredAnswersAndTheGoodTimeFlag) {
         file.store().SetInt("RateAppGoodTimeNow", c.goodTime);
         file.store().SetInt("AppWasRated", c.rated);
         file.store().SetInt("RateNever", c.never);
-        engine::PlatformInfo::SetDevelopmentRun(c.dev);
         Launch l(file);
+        engine::RunConfig config;
+        config.developmentRun = c.dev;
+        l.t.world.Configure(config);
         l.t.Frames(1);
         l.manager->CheckShowPanel();
         EXPECT_EQ(*l.shown, c.shown ? 1 : 0);

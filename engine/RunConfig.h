@@ -1,0 +1,26 @@
+#pragma once
+// How this run was started: what app/ takes from the command line, handed to the World
+// as one record (World::Configure, World::config()). Components read it; nothing sets a
+// global for them. A fresh World holds these defaults, as a test does.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bulwark::engine {
+
+struct RunConfig {
+    bool developmentRun = false;  // development buttons, the rate prompt on every check
+    bool signInAtStart = false;   // sign in to the game service at start, whatever was stored
+    bool ads = false;             // the ad networks are installed (a windowed run always has them)
+    std::string promotionFeed;    // the promotion feed's address; empty: the promotion's default
+    // The player's files (preferences.sqlite, the game service's database); empty: the
+    // World keeps its memory store.
+    std::filesystem::path dataDir;
+    // --now: the clock starts at this moment with this UTC offset and runs with the frames.
+    std::optional<std::chrono::system_clock::time_point> now;
+    std::chrono::seconds nowOffset{0};
+    int frameRate = 0;  // frames a second; 0: the display's refresh (headless: fixed steps)
+};
+
+} // namespace bulwark::engine
