@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -16,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// One line at a time, from any thread: the capture, the terminal and the file behind it.
+std::mutex g_mutex;
 LogCapture* g_capture = nullptr;
 LogLevel g_terminalLevel = LogLevel::Warning;
 
@@ -120,14 +123,23 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-void Log::SetTerminalLevel(LogLevel level) { g_terminalLevel = level; }
-LogLevel Log::TerminalLevel() { return g_terminalLevel; }
+void Log::SetTerminalLevel(LogLevel level) {
+    const std::lock_guard lock(g_mutex);
+    g_terminalLevel = level;
+}
+
+LogLevel Log::TerminalLevel() {
+    const std::lock_guard lock(g_mutex);
+    return g_terminalLevel;
+}
 
 bool Log::Enabled(LogLevel level) {
+    const std::lock_guard lock(g_mutex);
     return g_capture || level >= g_terminalLevel || (g_file.file && level >= LogLevel::Info);
 }
 
 bool Log::SetFile(const fs::path& file) {
+    const std::lock_guard lock(g_mutex);
     CloseFile();
     g_file.path = file;
     if (file.empty()) return true;
@@ -137,6 +149,7 @@ bool Log::SetFile(const fs::path& file) {
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
+    const std::lock_guard lock(g_mutex);
     if (g_capture) {
         g_capture->lines_.push_back({level, std::string(text)});
         return;
@@ -151,12 +164,21 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (g_file.file && level >= LogLevel::Info) WriteFile(level, text);
 }
 
-LogCapture::LogCapture() : previous_(g_capture) { g_capture = this; }
-LogCapture::~LogCapture() { g_capture = previous_; }
+LogCapture::LogCapture() {
+    const std::lock_guard lock(g_mutex);
+    previous_ = g_capture;
+    g_capture = this;
+}
+
+LogCapture::~LogCapture() {
+    const std::lock_guard lock(g_mutex);
+    g_capture = previous_;
+}
 
 bool LogCapture::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
 
 int LogCapture::Count(std::string_view fragment) const {
+    const std::lock_guard lock(g_mutex);
     int n = 0;
     for (const auto& line : lines_)
         if (line.text.find(fragment) != std::string::npos) ++n;

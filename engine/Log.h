@@ -10,7 +10,11 @@
 //   the terminal and then left alone; the terminal keeps working.
 // While a LogCapture is alive every line, debug included, goes to it instead (tests).
 // Texts are written as given: the terminal adds "bulwark: " and the level's name, never
-// anything inside the text. Main thread only.
+// anything inside the text.
+// Any thread may log: lines are written one at a time, whole. The sink is one for the
+// process (the terminal and the file are); so is a capture, which takes every thread's
+// lines: read Lines() once the threads that log are done (Contains and Count may be
+// called at any time).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -63,7 +67,7 @@ public:
 private:
     friend class Log;
     std::vector<LogLine> lines_;
-    LogCapture* previous_;
+    LogCapture* previous_ = nullptr;
 };
 
 } // namespace bulwark::engine

@@ -1,10 +1,11 @@
 #pragma once
 // Base of everything the engine owns (objects and components), and the weak handle to it.
 //
-// Every Object holds a slot in one process-wide SlotPool; the slot's generation moves on
-// when the Object is freed, so a Ref<T> to it reads as none from then on.
+// Every Object holds a slot in one process-wide handle table; the slot's generation moves
+// on when the Object is freed, so a Ref<T> to it reads as none from then on.
 // A Ref stays valid while its target is merely *marked* for destruction: destruction
-// takes effect at the end of the frame. Main thread only.
+// takes effect at the end of the frame. Objects are made, freed and checked on their
+// World's thread; Worlds on several threads share the table safely.
 #include "engine/SlotPool.h"
 
 #include <cstdint>

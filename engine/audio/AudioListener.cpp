@@ -3,12 +3,13 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace bulwark::engine {
 
 namespace {
-float g_volume = 1.0f;
+std::atomic<float> g_volume{1.0f};
 }
 
 void AudioListener::SetVolume(float volume) {

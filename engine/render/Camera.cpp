@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace bulwark::engine {
@@ -12,7 +13,10 @@ namespace bulwark::engine {
 namespace {
 
 // Enabled cameras of every world, in the order they were enabled. Few and rarely
-// changing; Main() filters by world.
+// changing; readers filter by world. Worlds on other threads change it too, hence the
+// lock; a camera of another world is only compared, never touched.
+std::mutex g_enabledLock;
+
 std::vector<Camera*>& Enabled() {
     static std::vector<Camera*> cameras;
     return cameras;
@@ -22,25 +26,37 @@ float Positive(float v, float fallback) { return std::isfinite(v) && v > 0 ? v :
 
 } // namespace
 
-const std::vector<Camera*>& Camera::AllEnabled() { return Enabled(); }
+void Camera::EnabledIn(const World& world, std::vector<Camera*>& out) {
+    out.clear();
+    const std::lock_guard lock(g_enabledLock);
+    for (Camera* c : Enabled())
+        if (&c->world() == &world) out.push_back(c);
+}
 
 void Camera::OnEnable() {
+    const std::lock_guard lock(g_enabledLock);
     auto& list = Enabled();
     if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
 }
 
-void Camera::OnDisable() { std::erase(Enabled(), this); }
+void Camera::OnDisable() {
+    const std::lock_guard lock(g_enabledLock);
+    std::erase(Enabled(), this);
+}
 
 Camera* Camera::Main(World& world) {
     Camera* first = nullptr;
-    for (Camera* c : Enabled()) {
-        if (&c->world() != &world || !c->gameObject().activeInHierarchy()) continue;
-        if (c->gameObject().CompareTag(kMainCameraTag)) return c;
-        if (!first) first = c;
+    {
+        const std::lock_guard lock(g_enabledLock);
+        for (Camera* c : Enabled()) {
+            if (&c->world() != &world || !c->gameObject().activeInHierarchy()) continue;
+            if (c->gameObject().CompareTag(kMainCameraTag)) return c;
+            if (!first) first = c;
+        }
     }
     if (first) return first;
     // Not enabled yet (asked from an Awake earlier in the same build): look them up.
-    static std::vector<Camera*> found;
+    thread_local std::vector<Camera*> found;
     found.clear();
     world.FindObjectsOfType(found);
     for (Camera* c : found) {

@@ -34,8 +34,8 @@ public:
     float nearClipPlane = 0.3f;
 
     static Camera* Main(World& world);
-    // Every enabled camera of every world, in the order they were enabled.
-    static const std::vector<Camera*>& AllEnabled();
+    // The enabled cameras of `world`, in the order they were enabled (out is cleared first).
+    static void EnabledIn(const World& world, std::vector<Camera*>& out);
 
     // Centres the camera on `worldRect` (x, y bottom-left) and frames it with `margin`.
     void FrameRect(RectF worldRect, float margin);

@@ -47,8 +47,8 @@ void Renderer::EnsureScanned(World& world) {
 }
 
 void Renderer::UpdateCameras(World& world, IVec2 size) {
-    for (Camera* c : Camera::AllEnabled())
-        if (&c->world() == &world) c->SetScreenSize(size);
+    Camera::EnabledIn(world, cameras_);
+    for (Camera* c : cameras_) c->SetScreenSize(size);
 }
 
 void Renderer::BeginFrame(World& world) {

@@ -68,6 +68,7 @@ private:
     std::vector<RendererComponent*> registered_;
     std::vector<RendererComponent*> order_;
     std::vector<RendererComponent*> offscreenOrder_;
+    std::vector<Camera*> cameras_;  // this world's enabled ones, refilled each frame
     struct SortKey {
         int layer, order;
         float z;

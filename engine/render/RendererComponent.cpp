@@ -4,10 +4,14 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SortingLayers.h"
 
+#include <atomic>
+
 namespace bulwark::engine {
 
 namespace {
-std::uint64_t g_serial = 0;
+// Orders renderers enabled one after another within a World; shared by Worlds on other
+// threads, hence atomic.
+std::atomic<std::uint64_t> g_serial{0};
 }
 
 void RendererComponent::SetSortingLayerName(std::string_view name) { sortingLayer = SortingLayers::ValueOf(name); }

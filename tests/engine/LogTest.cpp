@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -147,4 +149,39 @@ TEST_F(LogFileTest, UnopenableOrFullFileIsReportedAndLoggingGoesOn) {
     LogCapture log;
     Log::Info("captured");
     EXPECT_TRUE(log.Contains("captured"));
+}
+
+// The sign-in worker and Worlds on other threads log while the frame does: every line
+// arrives once and whole, in the capture and in the file.
+TEST_F(LogFileTest, LinesFromSeveralThreadsArriveWholeAndOnce) {
+    constexpr int kThreads = 4, kLines = 200;
+    auto writeAll = [] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < kLines; ++i) Log::Info("thread " + std::to_string(t) + " line " + std::to_string(i));
+            });
+        for (auto& t : threads) t.join();
+    };
+    {
+        LogCapture capture;
+        writeAll();
+        ASSERT_EQ(capture.Lines().size(), static_cast<std::size_t>(kThreads * kLines));
+        for (int t = 0; t < kThreads; ++t) EXPECT_EQ(capture.Count("thread " + std::to_string(t) + " line "), kLines);
+    }
+    ASSERT_TRUE(Log::SetFile(file));
+    writeAll();
+    Log::SetFile({});
+    std::istringstream lines(Slurp(file));
+    std::vector<int> perThread(kThreads);
+    for (std::string line; std::getline(lines, line);) {
+        // "YYYY-mm-dd HH:MM:SS info: thread T line N", never two lines run together
+        int t = -1, i = -1;
+        const bool whole = line.size() > 20 && line.compare(19, 14, " info: thread ") == 0 &&
+                           std::sscanf(line.c_str() + 33, "%d line %d", &t, &i) == 2 && t >= 0 && t < kThreads &&
+                           line == line.substr(0, 33) + std::to_string(t) + " line " + std::to_string(i);
+        EXPECT_TRUE(whole) << line;
+        if (whole) ++perThread[t];
+    }
+    for (int n : perThread) EXPECT_EQ(n, kLines);
 }
