@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test, then again with the address and
-# undefined-behaviour sanitizers. Window tests run under a virtual display when there
-# is no real one.
+# undefined-behaviour sanitizers, then the thread tests with ThreadSanitizer. Window
+# tests run under a virtual display when there is no real one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -45,5 +45,12 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:verify_asa
   ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
 echo "== soak: 200 autoplayed games under the sanitizers with leak checks"
 SOAK_BUILD="$root/build/sanitize" "$root/scripts/soak.sh" 200 4
+# Worlds on several threads and what they share (the log, the handle table): only the
+# test binary is built, and only those tests run.
+echo "== thread tests with ThreadSanitizer"
+cmake -S "$root" -B "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBULWARK_TESTS=ON -DBULWARK_TSAN=ON \
+  -DBULWARK_BENCH=OFF >/dev/null
+cmake --build "$root/build/tsan" -j "$jobs" --target bulwark_tests
+TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-failure --no-tests=error -R Threads
 echo "== package (build, validate, unpack, run the installed game headless)"
 "$root/scripts/package.sh" "$root/build/package"

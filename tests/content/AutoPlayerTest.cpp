@@ -7,7 +7,6 @@
 #include "content/Scenes.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
-#include "engine/PlatformInfo.h"
 #include "engine/PreferenceStore.h"
 #include "engine/physics/PhysicsSystem2D.h"
 #include "engine/render/Renderer.h"
@@ -21,6 +20,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace bulwark;
@@ -33,6 +33,7 @@ struct AutoplayRun {
     bool stuck = false;
     long frames = 0;
     long longestVolley = 0;
+    int storedBest = 0;  // the best in the world's own preferences at the end
 };
 
 // `setUp` runs on the new world before the game scene loads.
@@ -59,20 +60,25 @@ AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Setting
         run.lines = player.Lines();
         run.stuck = player.Stuck() || !player.Done();
         run.longestVolley = player.LongestVolleyFrames();
+        run.storedBest = t.world.prefs().GetInt(ScoreManager::kHighscoreKey, 0);
     }
     return run;
+}
+
+content::AutoPlayer::Settings ShortGames() {
+    content::AutoPlayer::Settings settings;
+    settings.maxTurnsPerGame = 6;               // keeps the test short if the player gets good
+    settings.maxFramesPerVolley = 60L * 120;    // two minutes of a volley is a soft-lock
+    settings.maxFramesPerGame = 60L * 60 * 20;
+    return settings;
 }
 
 } // namespace
 
 TEST(AutoPlayerTest, SameSeedPlaysTheSameGamesAndEveryVolleyEnds) {
     engine::LogCapture quiet;
-    content::AutoPlayer::Settings settings;
-    settings.maxTurnsPerGame = 6;               // keeps the test short if the player gets good
-    settings.maxFramesPerVolley = 60L * 120;    // two minutes of a volley is a soft-lock
-    settings.maxFramesPerGame = 60L * 60 * 20;
-    const AutoplayRun a = Autoplay(1234, 2, settings, 200000);
-    const AutoplayRun b = Autoplay(1234, 2, settings, 200000);
+    const AutoplayRun a = Autoplay(1234, 2, ShortGames(), 200000);
+    const AutoplayRun b = Autoplay(1234, 2, ShortGames(), 200000);
     ASSERT_FALSE(a.stuck) << "a game or a volley ran into its frame cap";
     ASSERT_EQ(a.lines.size(), 3u);
     EXPECT_EQ(a.lines, b.lines);
@@ -123,7 +129,9 @@ TEST(AutoPlayerTest, AnswersWhatTheGamePutsOverTheFieldAndPlaysOn) {
          }},
         {"the rate prompt of a development run, answered before", "RateLaterButton",
          [](TestWorld& t) {
-             engine::PlatformInfo::SetDevelopmentRun(true);
+             engine::RunConfig config;
+             config.developmentRun = true;
+             t.world.Configure(config);
              t.world.prefs().SetInt(RateAppPanelManager::kWasRatedKey, 1);
              t.world.prefs().SetInt(RateAppPanelManager::kCounterKey, 40);
          }},
@@ -134,10 +142,35 @@ TEST(AutoPlayerTest, AnswersWhatTheGamePutsOverTheFieldAndPlaysOn) {
         SCOPED_TRACE(c.what);
         engine::LogCapture log;
         const AutoplayRun run = Autoplay(5, 2, settings, 60L * 60 * 10, c.setUp);
-        engine::PlatformInfo::SetDevelopmentRun(false);
         EXPECT_FALSE(run.stuck);
         EXPECT_EQ(run.lines.size(), 3u);
         EXPECT_GE(log.Count(std::string("autoplay: pressing ") + c.answer), 1);
     }
     EXPECT_EQ(*videoEnd, static_cast<int>(HouseAdsOverlay::VideoEnd::Skipped));
+}
+
+// A World runs on any thread, one at a time: two of them at once, each with its own seed,
+// random streams and memory preferences, play exactly what they play one after the other.
+TEST(WorldThreads, TwoWorldsAtOnceOnTwoThreadsPlayWhatTheyPlayOneAfterTheOther) {
+    const std::uint64_t seeds[] = {1, 2};
+    AutoplayRun alone[2], together[2];
+    for (int i = 0; i < 2; ++i) alone[i] = Autoplay(seeds[i], 2, ShortGames(), 200000);
+    {
+        std::thread first([&] { together[0] = Autoplay(seeds[0], 2, ShortGames(), 200000); });
+        std::thread second([&] { together[1] = Autoplay(seeds[1], 2, ShortGames(), 200000); });
+        first.join();
+        second.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seeds[i]));
+        ASSERT_FALSE(alone[i].stuck);
+        ASSERT_EQ(alone[i].lines.size(), 3u);
+        EXPECT_EQ(together[i].lines, alone[i].lines);
+        EXPECT_EQ(together[i].frames, alone[i].frames);
+        // Each best is its own world's, as its summary line prints it.
+        EXPECT_NE(alone[i].lines[2].find(", best " + std::to_string(alone[i].storedBest) + ","), std::string::npos)
+            << alone[i].lines[2];
+        EXPECT_EQ(together[i].storedBest, alone[i].storedBest);
+    }
+    EXPECT_NE(alone[0].lines, alone[1].lines) << "the two seeds play different games";
 }
