@@ -30,7 +30,6 @@ public:
     static constexpr const char* kFirstSignInKey = "FirstSignIn";
     static constexpr const char* kAuthenticateKey = "AuthenticateUser";
 
-
     // settings (from the scene)
     engine::Ref<engine::UIText> infoText;
     engine::Ref<engine::GameObject> firstStartCanvas;
