@@ -277,9 +277,11 @@ void MenuWithHostileFeed(benchmark::State& state) {
         double worstCpu = 0, worstWall = 0, frames = 0, items = 0;
         {
             bulwark::engine::LogCapture quiet;  // the feed's hostility is logged, not shown
-            bulwark::CrossPromotionFeed::SetFeedURLOverride(server.FeedUrl());
             auto backend = bulwark::platform::SdlRenderBackend::CreateHeadless({540, 960});
             bulwark::engine::World world;
+            bulwark::engine::RunConfig config;
+            config.promotionFeed = server.FeedUrl();
+            world.Configure(config);
             world.services().http = bulwark::platform::CurlHttpClient::Create();
             bulwark::content::InstallSystems(world, backend.get(), bulwark::engine::AudioMode::None);
             bulwark::content::InstallHouseAds(world);
@@ -303,7 +305,6 @@ void MenuWithHostileFeed(benchmark::State& state) {
             }
             if (auto* list = world.FindObjectOfType<bulwark::CrossPromotionListCreator>())
                 items = static_cast<double>(list->gameContentItems.size());
-            bulwark::CrossPromotionFeed::SetFeedURLOverride({});
         }
         state.SetIterationTime(worstCpu);
         state.counters["worst_wall_ms"] = benchmark::Counter(worstWall);
