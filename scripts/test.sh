@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, runs every test, then again with the address and
-# undefined-behaviour sanitizers, then the thread tests with ThreadSanitizer. Window
+# undefined-behaviour sanitizers, a soak, the thread tests with ThreadSanitizer and the package. Window
 # tests run under a virtual display when there is no real one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Each step's header, and how long the one before it took: CI's time limit is for the sum.
+step_started=$SECONDS
+step() {
+  [ -n "${step_name:-}" ] && echo "== $step_name took $((SECONDS - step_started)) s"
+  step_name="$1"
+  step_started=$SECONDS
+  [ -n "$step_name" ] && echo "== $step_name"
+  return 0
+}
+trap 'step ""' EXIT
+step "install what the build and the tests need"
 "$root/scripts/install-deps.sh"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
@@ -19,10 +30,10 @@ run_suite() {
 }
 ctest_args=()
 
-echo "== tests"
+step "tests"
 # scripts/play.sh builds into build/play; this folder stays configured for the tests.
 run_suite "$root/build/release" -DBULWARK_TESTS=ON
-echo "== tests with address and undefined-behaviour sanitizers"
+step "tests with address and undefined-behaviour sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -32,7 +43,7 @@ run_suite "$root/build/sanitize" -DBULWARK_TESTS=ON -DBULWARK_SANITIZE=ON -DBULW
 # that point shows up with an unnamed frame that no suppression can match. Kept loaded
 # from the start (preloaded) and unwound the slow way (through their frames without
 # frame pointers), those allocations are named and the display-stack suppressions apply.
-echo "== window tests with sanitizers and leak checks"
+step "window tests with sanitizers and leak checks"
 display_libs=""
 for lib in libX11.so.6 libX11-xcb.so.1 libxcb.so.1 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 \
     libXrandr.so.2 libXss.so.1 libXxf86vm.so.1 libxkbcommon.so.0 libGLX.so.0 libGL.so.1 libEGL.so.1 libdrm.so.2; do
@@ -43,14 +54,14 @@ done
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0:verify_asan_link_order=0" \
   "${display[@]}" env LD_PRELOAD="$display_libs" \
   ctest --test-dir "$root/build/sanitize" --output-on-failure --no-tests=error -j "$jobs" -R Windowed
-echo "== soak: 200 autoplayed games under the sanitizers with leak checks"
+step "soak: 200 autoplayed games under the sanitizers with leak checks"
 SOAK_BUILD="$root/build/sanitize" "$root/scripts/soak.sh" 200 4
 # Worlds on several threads and what they share (the log, the handle table): only the
 # test binary is built, and only those tests run.
-echo "== thread tests with ThreadSanitizer"
+step "thread tests with ThreadSanitizer"
 cmake -S "$root" -B "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBULWARK_TESTS=ON -DBULWARK_TSAN=ON \
   -DBULWARK_BENCH=OFF >/dev/null
 cmake --build "$root/build/tsan" -j "$jobs" --target bulwark_tests
 TSAN_OPTIONS="halt_on_error=1" ctest --test-dir "$root/build/tsan" --output-on-failure --no-tests=error -R Threads
-echo "== package (build, validate, unpack, run the installed game headless)"
+step "package (build, validate, unpack, run the installed game headless)"
 "$root/scripts/package.sh" "$root/build/package"
