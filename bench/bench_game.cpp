@@ -12,7 +12,7 @@
 // BM_WorstFrame: a whole drawn frame at the worst load. BM_AutoplayMemory: resident
 // memory over 100 autoplayed games. BM_Autoplay: autoplay throughput, with and without
 // its sound written out.
-#include "content/AutoPlayer.h"
+#include "content/autoplay/AutoPlayer.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "content/sounds/GameSounds.h"

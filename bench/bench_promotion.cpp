@@ -11,8 +11,8 @@
 //   client decodes on a worker instead.
 // - FirstDrawOfSixPictures: one frame drawing all six new pictures (six uploads): what a
 //   frame would cost if the six were handed over together.
-#include "content/AdsContent.h"
-#include "content/MainMenuScene.h"
+#include "content/ads/AdsContent.h"
+#include "content/menu/MainMenuScene.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "engine/GameObject.h"

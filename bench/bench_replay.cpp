@@ -2,10 +2,10 @@
 // through in a World of its own (content::VerifyReplay), as the shared board's verifier
 // does. The games are autoplayed once beforehand from seeds 1 to 5. Counters: games and
 // frames verified per second on one core, and the bytes a game's replay takes.
-#include "content/AutoPlayer.h"
-#include "content/GameScene.h"
-#include "content/ReplayRecorder.h"
-#include "content/ReplayVerifier.h"
+#include "content/autoplay/AutoPlayer.h"
+#include "content/game/GameScene.h"
+#include "content/replay/ReplayRecorder.h"
+#include "content/replay/ReplayVerifier.h"
 #include "content/Scenes.h"
 #include "content/Systems.h"
 #include "engine/PreferenceStore.h"

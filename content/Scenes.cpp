@@ -1,9 +1,9 @@
 #include "content/Scenes.h"
 
-#include "content/BehavioursContent.h"
-#include "content/GameScene.h"
-#include "content/MainMenuScene.h"
 #include "content/TestCardScene.h"
+#include "content/behaviours/BehavioursContent.h"
+#include "content/game/GameScene.h"
+#include "content/menu/MainMenuScene.h"
 #include "engine/World.h"
 
 namespace bulwark::content {

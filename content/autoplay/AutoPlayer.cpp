@@ -1,0 +1,292 @@
+#include "content/autoplay/AutoPlayer.h"
+
+#include "common/MouseOverUILayerObject.h"
+#include "engine/GameObject.h"
+#include "engine/Input.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "game/BonusBallBlock.h"
+#include "game/EnemyBlock.h"
+#include "game/FieldManager.h"
+#include "game/GameStateManager.h"
+#include "game/Player_Fortress.h"
+#include "game/ScoreManager.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace bulwark::content {
+
+using engine::Vec2;
+using engine::Vec3;
+using State = GameStateManager::GameState;
+
+namespace {
+constexpr const char* kGameScene = "Game";
+constexpr int kDragFrames = 6;       // frames the drag takes from its start to the target
+constexpr int kMinHoldFrames = 10;   // frames held before a release
+constexpr int kMaxHoldFrames = 600;  // release even if the cannon never lines up
+constexpr float kAimTolerance = 0.4f * engine::kDegToRad;
+// Frames a new game is left alone first: widgets take their places in their first update.
+constexpr long kSettleFrames = 5;
+// The player's stream within the run's family of seeds, apart from every game's.
+constexpr std::uint64_t kPlayerStream = 0x706C61796572ull;
+// What the game may put over the field, by the button a player answers it with.
+constexpr std::array<const char*, 4> kAnswers{
+    "HouseAdClose",            // the full-screen ad (live once its countdown is over)
+    "HouseVideoSkip",          // a rewarded video
+    "RateLaterButton",         // the rate prompt
+    "RewardOfferCloseButton",  // the bonus-ball offer: no thanks
+};
+
+float AngleBetween(Vec2 a, Vec2 b) {
+    const float la = glm::length(a), lb = glm::length(b);
+    if (la < 1e-6f || lb < 1e-6f) return 0;
+    return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f));
+}
+
+std::string OneDecimal(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+} // namespace
+
+AutoPlayer::AutoPlayer(int games) : AutoPlayer(games, Settings{}) {}
+
+AutoPlayer::AutoPlayer(int games, Settings settings)
+    : games_(std::max(games, 0)), settings_(settings), random_(engine::Random::DeriveSeed(settings.seed, kPlayerStream)) {
+    done_ = games_ == 0;
+}
+
+void AutoPlayer::BeginGame(GameStateManager* gsm) {
+    gsm_ = engine::Ref<GameStateManager>(gsm);
+    frameInGame_ = 0;
+    turns_ = 0;
+    highestWave_ = 0;
+    lastState_ = -1;
+    ended_ = false;
+    endWait_ = 0;
+    volleyFrames_ = 0;
+    aim_ = Aim::Idle;
+    holdFrames_ = 0;
+    loadRequested_ = false;
+}
+
+void AutoPlayer::EndGame(engine::World& world, const char* note) {
+    ended_ = true;
+    endWait_ = settings_.gameOverFrames;
+    const ScoreManager* scores = world.Instance<ScoreManager>();
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
+    const int score = scores ? scores->score : 0;
+    const int balls = fortress ? fortress->ballCount : 0;
+    scores_.push_back(score);
+    turnsPlayed_.push_back(turns_);
+    std::string line = "game " + std::to_string(scores_.size()) + ": score " + std::to_string(score) + ", turns " +
+                       std::to_string(turns_) + ", highest wave health " + std::to_string(highestWave_) +
+                       ", balls " + std::to_string(balls);
+    if (note) line += std::string(" (") + note + ")";
+    lines_.push_back(std::move(line));
+    if (static_cast<int>(scores_.size()) >= games_) {
+        double sum = 0, turnSum = 0;
+        int best = 0;
+        for (std::size_t i = 0; i < scores_.size(); ++i) {
+            sum += scores_[i];
+            turnSum += turnsPlayed_[i];
+            best = std::max(best, scores_[i]);
+        }
+        const double n = static_cast<double>(scores_.size());
+        lines_.push_back("autoplay: " + std::to_string(scores_.size()) + " games, mean score " + OneDecimal(sum / n) +
+                         ", best " + std::to_string(best) + ", mean turns " + OneDecimal(turnSum / n));
+    }
+}
+
+void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
+    if (done_) return;
+    if (world.activeSceneName() != kGameScene) {
+        if (!loadRequested_ && world.HasScene(kGameScene)) loadRequested_ = world.LoadScene(kGameScene);
+        return;
+    }
+    GameStateManager* gsm = world.Instance<GameStateManager>();
+    if (!gsm) return;
+    if (gsm_.Get() != gsm) BeginGame(gsm);
+    ++frameInGame_;
+
+    if (ended_) {
+        // Let go of the pointer and show the result for a moment, then the next game.
+        if (input.PointerHeld()) input.ReleasePointer();
+        if (--endWait_ > 0) return;
+        if (static_cast<int>(scores_.size()) >= games_) {
+            done_ = true;
+        } else if (!loadRequested_) {
+            loadRequested_ = true;
+            world.LoadScene(kGameScene);
+        }
+        return;
+    }
+
+    if (FieldManager* field = world.Instance<FieldManager>()) highestWave_ = std::max(highestWave_, field->enemyLives);
+    const State state = gsm->currentGameState;
+    if (lastState_ == static_cast<int>(State::ChooseDirection) && state == State::Shooting) {
+        ++turns_;
+        volleyFrames_ = 0;
+    }
+    lastState_ = static_cast<int>(state);
+
+    if (frameInGame_ > settings_.maxFramesPerGame) {
+        stuck_ = true;
+        EndGame(world, "cut off: no end within the frame cap");
+        return;
+    }
+    switch (state) {
+    case State::ChooseDirection:
+        if (frameInGame_ <= kSettleFrames) break;
+        if (settings_.maxTurnsPerGame > 0 && turns_ >= settings_.maxTurnsPerGame) {
+            EndGame(world, "turn limit");
+            return;
+        }
+        Steer(world, input);
+        break;
+    case State::Shooting:
+    case State::WaitingForBallsToEscape:
+        aim_ = Aim::Idle;
+        if (++volleyFrames_ > settings_.maxFramesPerVolley) {
+            stuck_ = true;
+            EndGame(world, "cut off: a volley did not end");
+            return;
+        }
+        longestVolley_ = std::max(longestVolley_, volleyFrames_);
+        break;
+    case State::GameOver:
+        EndGame(world, nullptr);
+        break;
+    case State::SpawnEnemies:
+        aim_ = Aim::Idle;
+        break;
+    }
+}
+
+bool AutoPlayer::Answer(engine::World& world, engine::Input& input) {
+    auto* ui = world.GetSystem<engine::UISystem>();
+    if (!ui) return false;
+    const engine::IVec2 screen = ui->ScreenSize();
+    for (const char* name : kAnswers) {
+        engine::GameObject* o = world.Find(name);
+        auto* rect = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+        auto* button = o ? o->GetComponent<engine::Button>() : nullptr;
+        if (!rect || !button) continue;
+        const engine::RectF r = rect->ScreenRect();
+        const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
+        // A panel resting off screen is not in the way.
+        if (centre.x < 0 || centre.y < 0 || centre.x >= static_cast<float>(screen.x) ||
+            centre.y >= static_cast<float>(screen.y))
+            continue;
+        const bool resting = r.x == answerSeen_.x && r.y == answerSeen_.y && r.w == answerSeen_.w && r.h == answerSeen_.h;
+        answerSeen_ = r;
+        // A press still held from the aim, or let go this frame: a clean press next frame.
+        if (input.PointerHeld() || input.PointerUp()) {
+            if (input.PointerHeld()) input.ReleasePointer();
+            return true;
+        }
+        if (!resting || !button->interactable()) return true;
+        std::vector<engine::GameObject*> hits;
+        ui->RaycastAll(centre, hits);
+        const bool onTop = !hits.empty() && (hits.front() == o || hits.front()->parent() == o);
+        if (!onTop) return true;
+        engine::Log::Debug(std::string("autoplay: pressing ") + name);
+        input.SetPointerPosition(centre);
+        input.PressPointer();
+        aim_ = Aim::Answering;
+        return true;
+    }
+    answerSeen_ = {};
+    return false;
+}
+
+Vec2 AutoPlayer::ChooseTarget(const engine::World& world) {
+    const FieldManager* field = world.Instance<FieldManager>();
+    const float zone = field ? static_cast<float>(field->saveZoneSize) : 2.0f;
+    Vec2 best{0, 1};
+    float bestScore = std::numeric_limits<float>::max();
+    bool any = false;
+    if (field) {
+        for (const auto& ref : field->allBricks) {
+            const engine::GameObject* o = ref.Get();
+            if (!o || o->IsMarkedForDestroy()) continue;
+            const Vec3 p = o->transform().position();
+            // Cells between the object and the save zone: the most urgent threat first.
+            const float gap = std::max(std::abs(p.x), std::abs(p.y)) - zone;
+            float score = gap * 2.0f;
+            if (const auto* block = o->GetComponent<EnemyBlock>()) score += 0.5f * static_cast<float>(block->health);
+            else if (o->GetComponent<BonusBallBlock>()) score += 1.0f;
+            else continue;
+            score += random_.Range(0.0f, 1.5f);
+            if (score < bestScore) {
+                bestScore = score;
+                best = Vec2(p.x, p.y);
+                any = true;
+            }
+        }
+    }
+    if (!any) {
+        const float a = random_.Range(0.0f, 360.0f) * engine::kDegToRad;
+        return Vec2(std::cos(a), std::sin(a)) * 8.0f;
+    }
+    best += Vec2(random_.Range(-0.35f, 0.35f), random_.Range(-0.35f, 0.35f));
+    if (glm::length(best) < 0.5f) best = Vec2(0, 1);
+    return best;
+}
+
+void AutoPlayer::Steer(engine::World& world, engine::Input& input) {
+    const engine::Camera* camera = engine::Camera::Main(world);
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
+    if (!camera || !fortress) return;
+    const Vec3 centre3 = fortress->transform().position();
+    const Vec2 centre(centre3.x, centre3.y);
+    switch (aim_) {
+    case Aim::Answering:
+        input.ReleasePointer();
+        aim_ = Aim::Idle;
+        break;
+    case Aim::Idle:
+    case Aim::Released: {
+        if (aim_ == Aim::Released && input.PointerHeld()) input.ReleasePointer();
+        if (Answer(world, input)) break;
+        target_ = ChooseTarget(world);
+        const Vec2 dir = glm::normalize(target_ - centre);
+        dragFrom_ = camera->WorldToScreen(Vec3(centre + dir * 2.0f, 0));
+        input.SetPointerPosition(dragFrom_);
+        input.PressPointer();
+        aim_ = Aim::Dragging;
+        holdFrames_ = 0;
+        break;
+    }
+    case Aim::Dragging: {
+        // A widget took the press: let go (that release fires nothing) and press again.
+        if (MouseOverUILayerObject::IsPointerOverUIObject(world)) {
+            input.ReleasePointer();
+            aim_ = Aim::Released;
+            break;
+        }
+        ++holdFrames_;
+        const Vec2 to = camera->WorldToScreen(Vec3(target_, 0));
+        const float t = std::min(1.0f, static_cast<float>(holdFrames_) / kDragFrames);
+        input.SetPointerPosition(dragFrom_ + (to - dragFrom_) * t);
+        const bool aligned = AngleBetween(fortress->AimDirection(), target_ - centre) < kAimTolerance;
+        if ((holdFrames_ >= kMinHoldFrames && t >= 1.0f && aligned) || holdFrames_ >= kMaxHoldFrames) {
+            input.ReleasePointer();
+            aim_ = Aim::Released;
+        }
+        break;
+    }
+    }
+}
+
+} // namespace bulwark::content

@@ -1,0 +1,176 @@
+#include "ads/house/HouseAdsOverlay.h"
+#include "ads/house/HouseBrenvoAds.h"
+#include "ads/house/HousePelmorAds.h"
+#include "ads/house/PromotedGames.h"
+#include "content/autoplay/AutoPlayer.h"
+#include "content/game/GameScene.h"
+#include "content/Scenes.h"
+#include "engine/Image.h"
+#include "engine/Log.h"
+#include "engine/PreferenceStore.h"
+#include "engine/physics/PhysicsSystem2D.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/UISystem.h"
+#include "game/ScoreManager.h"
+#include "services/RateAppPanelManager.h"
+#include "tests/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace bulwark;
+using bulwark::test::TestWorld;
+
+namespace {
+
+struct AutoplayRun {
+    std::vector<std::string> lines;
+    bool stuck = false;
+    long frames = 0;
+    long longestVolley = 0;
+    int storedBest = 0;  // the best in the world's own preferences at the end
+};
+
+// `setUp` runs on the new world before the game scene loads.
+AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap,
+                     const std::function<void(TestWorld&)>& setUp = {}) {
+    AutoplayRun run;
+    settings.seed = seed;
+    {
+        TestWorld t;
+        t.world.random().SetRunSeed(seed);
+        t.world.AddSystem<engine::Renderer>();
+        t.world.AddSystem<engine::UISystem>();
+        engine::PhysicsSystem2D::Of(t.world);
+        content::RegisterScenes(t.world);
+        if (setUp) setUp(t);
+        EXPECT_TRUE(t.world.LoadSceneNow(content::kGameScene));
+        content::AutoPlayer player(games, settings);
+        while (!player.Done() && run.frames < frameCap) {
+            t.world.input().BeginFrame();
+            player.Feed(t.world, t.world.input());
+            t.world.Frame(t.frameTime);
+            ++run.frames;
+        }
+        run.lines = player.Lines();
+        run.stuck = player.Stuck() || !player.Done();
+        run.longestVolley = player.LongestVolleyFrames();
+        run.storedBest = t.world.prefs().GetInt(ScoreManager::kHighscoreKey, 0);
+    }
+    return run;
+}
+
+content::AutoPlayer::Settings ShortGames() {
+    content::AutoPlayer::Settings settings;
+    settings.maxTurnsPerGame = 6;               // keeps the test short if the player gets good
+    settings.maxFramesPerVolley = 60L * 120;    // two minutes of a volley is a soft-lock
+    settings.maxFramesPerGame = 60L * 60 * 20;
+    return settings;
+}
+
+} // namespace
+
+TEST(AutoPlayerTest, SameSeedPlaysTheSameGamesAndEveryVolleyEnds) {
+    engine::LogCapture quiet;
+    const AutoplayRun a = Autoplay(1234, 2, ShortGames(), 200000);
+    const AutoplayRun b = Autoplay(1234, 2, ShortGames(), 200000);
+    ASSERT_FALSE(a.stuck) << "a game or a volley ran into its frame cap";
+    ASSERT_EQ(a.lines.size(), 3u);
+    EXPECT_EQ(a.lines, b.lines);
+    EXPECT_EQ(a.frames, b.frames);
+    const std::regex game(R"(game [12]: score \d+, turns [1-6], highest wave health \d+, balls \d+( \(turn limit\))?)");
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(std::regex_match(a.lines[i], game)) << a.lines[i];
+    EXPECT_TRUE(std::regex_match(a.lines[2], std::regex(R"(autoplay: 2 games, mean score \d+\.\d, best \d+, mean turns \d\.\d)")))
+        << a.lines[2];
+    EXPECT_GT(a.longestVolley, 0);
+}
+
+namespace {
+
+// House ads with one promoted game, as a desktop run with --ads has them.
+std::shared_ptr<PromotedGames> InstallAds(TestWorld& t) {
+    auto inventory = std::make_shared<PromotedGames>();
+    auto picture = std::make_shared<const engine::Image>(90, 160, engine::Color{0.3f, 0.6f, 0.9f, 1});
+    inventory->Add({"Lantern Keep", "https://store.example/lantern", picture, {picture, picture}});
+    t.world.services().pelmorAds = std::make_shared<HousePelmorAds>(t.world, inventory);
+    t.world.services().brenvoAds = std::make_shared<HouseBrenvoAds>(t.world, inventory);
+    return inventory;
+}
+
+} // namespace
+
+// Whatever the game puts over the field, the autoplayer answers it through the pointer
+// and plays on; before, each of these pressed into it every frame until the frame cap.
+TEST(AutoPlayerTest, AnswersWhatTheGamePutsOverTheFieldAndPlaysOn) {
+    auto videoEnd = std::make_shared<int>(-1);
+    struct Case {
+        const char* what;
+        const char* answer;  // the button it must have pressed
+        std::function<void(TestWorld&)> setUp;
+    };
+    const Case cases[] = {
+        {"the full-screen ad at the end of the first game", "HouseAdClose", [](TestWorld& t) { InstallAds(t); }},
+        {"the bonus-ball offer at the start", "RewardOfferCloseButton",
+         [](TestWorld& t) {
+             InstallAds(t);
+             t.world.prefs().SetInt(ScoreManager::kHighscoreKey, 8000);
+         }},
+        {"a rewarded video", "HouseVideoSkip",
+         [videoEnd](TestWorld& t) {
+             auto inventory = InstallAds(t);
+             HouseAdsOverlay::In(t.world).ShowVideo(inventory->Next(), [videoEnd](HouseAdsOverlay::VideoEnd end) {
+                 *videoEnd = static_cast<int>(end);
+             });
+         }},
+        {"the rate prompt of a development run, answered before", "RateLaterButton",
+         [](TestWorld& t) {
+             engine::RunConfig config;
+             config.developmentRun = true;
+             t.world.Configure(config);
+             t.world.prefs().SetInt(RateAppPanelManager::kWasRatedKey, 1);
+             t.world.prefs().SetInt(RateAppPanelManager::kCounterKey, 40);
+         }},
+    };
+    content::AutoPlayer::Settings settings;
+    settings.maxFramesPerGame = 60L * 60 * 3;  // three minutes: far more than a game takes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::LogCapture log;
+        const AutoplayRun run = Autoplay(5, 2, settings, 60L * 60 * 10, c.setUp);
+        EXPECT_FALSE(run.stuck);
+        EXPECT_EQ(run.lines.size(), 3u);
+        EXPECT_GE(log.Count(std::string("autoplay: pressing ") + c.answer), 1);
+    }
+    EXPECT_EQ(*videoEnd, static_cast<int>(HouseAdsOverlay::VideoEnd::Skipped));
+}
+
+// A World runs on any thread, one at a time: two of them at once, each with its own seed,
+// random streams and memory preferences, play exactly what they play one after the other.
+TEST(WorldThreads, TwoWorldsAtOnceOnTwoThreadsPlayWhatTheyPlayOneAfterTheOther) {
+    const std::uint64_t seeds[] = {1, 2};
+    AutoplayRun alone[2], together[2];
+    for (int i = 0; i < 2; ++i) alone[i] = Autoplay(seeds[i], 2, ShortGames(), 200000);
+    {
+        std::thread first([&] { together[0] = Autoplay(seeds[0], 2, ShortGames(), 200000); });
+        std::thread second([&] { together[1] = Autoplay(seeds[1], 2, ShortGames(), 200000); });
+        first.join();
+        second.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("seed " + std::to_string(seeds[i]));
+        ASSERT_FALSE(alone[i].stuck);
+        ASSERT_EQ(alone[i].lines.size(), 3u);
+        EXPECT_EQ(together[i].lines, alone[i].lines);
+        EXPECT_EQ(together[i].frames, alone[i].frames);
+        // Each best is its own world's, as its summary line prints it.
+        EXPECT_NE(alone[i].lines[2].find(", best " + std::to_string(alone[i].storedBest) + ","), std::string::npos)
+            << alone[i].lines[2];
+        EXPECT_EQ(together[i].storedBest, alone[i].storedBest);
+    }
+    EXPECT_NE(alone[0].lines, alone[1].lines) << "the two seeds play different games";
+}
