@@ -4,6 +4,7 @@
 #include "content/behaviours/BehavioursContent.h"
 #include "content/game/GameScene.h"
 #include "content/menu/MainMenuScene.h"
+#include "content/menu/ResetDataScene.h"
 #include "engine/World.h"
 
 namespace bulwark::content {

@@ -1,8 +1,8 @@
 #include "content/TestCardScene.h"
 
 #include "content/game/GameScene.h"
-#include "content/game/Panels.h"
 #include "content/ui/Palette.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"

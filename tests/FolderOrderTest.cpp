@@ -1,7 +1,8 @@
 // The folder order: a folder includes only engine/, common/ and the folders before it
 // in kOrder; engine/ includes only itself; platform/ only engine/; only app/ picks
 // platform/ implementations; the game's component folders include no SDL, Box2D,
-// OpenAL, curl or pugixml header (those stay behind engine/ and platform/).
+// OpenAL, curl or pugixml header (those stay behind engine/ and platform/). Inside
+// content/ its parts keep an order of their own (kContentOrder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,9 +24,24 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kOrder = {"common",   "game", "scenes",     "audio",   "services",
                                          "promotion", "ads", "behaviours", "content", "app"};
 
-int OrderIndex(const std::string& folder) {
-    auto it = std::find(kOrder.begin(), kOrder.end(), folder);
-    return it == kOrder.end() ? -1 : static_cast<int>(it - kOrder.begin());
+// content/'s parts: the kit and the look, each subsystem's part of the scenes, the
+// scenes, then "" (content/ itself: the scene list and the systems, which see every
+// scene), then what drives whole games from outside.
+const std::vector<std::string> kContentOrder = {"sounds",     "ui",   "audio", "services", "promotion", "ads",
+                                                "behaviours", "game", "menu",  "",         "replay",    "autoplay"};
+
+int IndexIn(const std::vector<std::string>& order, const std::string& folder) {
+    auto it = std::find(order.begin(), order.end(), folder);
+    return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+}
+
+int OrderIndex(const std::string& folder) { return IndexIn(kOrder, folder); }
+
+// The part of content/ that a path below content/ lies in ("" for content/ itself).
+std::string ContentPart(const std::string& path) {
+    const std::size_t first = path.find('/');
+    const std::size_t second = path.find('/', first + 1);
+    return second == std::string::npos ? std::string() : path.substr(first + 1, second - first - 1);
 }
 
 bool IsLibraryHeader(const std::string& path) {
@@ -34,11 +50,19 @@ bool IsLibraryHeader(const std::string& path) {
     return false;
 }
 
-// Why `from` may not include `path` (empty: it may).
-std::string Objection(const std::string& from, const std::string& path) {
+// Why `file` (its path from the root) may not include `path` (empty: it may).
+std::string Objection(const std::string& file, const std::string& path) {
+    const std::string from = file.substr(0, file.find('/'));
     const bool component = OrderIndex(from) >= 0 && from != "app";
     if (component && IsLibraryHeader(path)) return "a library header in a component folder";
     const std::string to = path.substr(0, path.find('/'));
+    if (from == "content" && to == "content") {
+        const std::string part = ContentPart(file), other = ContentPart(path);
+        const int at = IndexIn(kContentOrder, part), target = IndexIn(kContentOrder, other);
+        if (at < 0) return "content/" + part + "/ is not in the content order";
+        if (target < 0) return "content/" + other + "/ is not in the content order";
+        return target > at ? "a part of content/ after " + (part.empty() ? "content/ itself" : part + "/") : "";
+    }
     if (to == path || to == from) return {};  // no folder, or its own
     if (to == "tests" || to == "bench") return "test or benchmark code";
     if (from == "engine") return to == "platform" || OrderIndex(to) >= 0 ? "engine/ includes only engine/" : "";
@@ -83,10 +107,10 @@ std::vector<std::string> CheckFolderOrder(const fs::path& root) {
                 ++number;
                 const std::string included = IncludedPath(line);
                 if (included.empty()) continue;
-                const std::string why = Objection(folder, included);
+                const std::string relative = fs::relative(file, root).generic_string();
+                const std::string why = Objection(relative, included);
                 if (!why.empty())
-                    found.push_back(fs::relative(file, root).generic_string() + ":" + std::to_string(number) + ": " +
-                                    included + " (" + why + ")");
+                    found.push_back(relative + ":" + std::to_string(number) + ": " + included + " (" + why + ")");
             }
         }
     }
@@ -121,6 +145,20 @@ TEST(FolderOrderTest, PlantedIncludesAgainstTheOrderAreFound) {
         {"ads/house/Network.cpp", "#include \"services/StoreAddress.h\"", false},
         {"content/Scene.cpp", "#include \"ads/SerialDate.h\"", false},
         {"content/Scene.cpp", "#include \"platform/SdlWindow.h\"", true},
+        {"content/Scene.cpp", "#include \"content/menu/MainMenuScene.h\"", false},
+        {"content/Scene.cpp", "#include \"content/replay/ReplayPlayer.h\"", true},
+        {"content/ui/Kit.cpp", "#include \"content/sounds/Synth.h\"", false},
+        {"content/ui/Kit.cpp", "#include \"content/ui/Theme.h\"", false},
+        {"content/ui/Kit.cpp", "#include \"content/game/Panels.h\"", true},
+        {"content/services/Row.cpp", "#include \"content/ui/Kit.h\"", false},
+        {"content/services/Row.cpp", "#include \"content/game/Panels.h\"", true},
+        {"content/behaviours/Snow.cpp", "#include \"content/menu/MainMenuScene.h\"", true},
+        {"content/game/Scene.cpp", "#include \"content/services/Row.h\"", false},
+        {"content/menu/Menu.cpp", "#include \"content/Scenes.h\"", true},
+        {"content/replay/Player.cpp", "#include \"content/Systems.h\"", false},
+        {"content/replay/Player.cpp", "#include \"content/autoplay/AutoPlayer.h\"", true},
+        {"content/extra/New.cpp", "#include \"content/ui/Theme.h\"", true},
+        {"content/game/Scene.cpp", "#include \"content/extra/New.h\"", true},
         {"scenes/Flow.cpp", "#include \"tests/TestWorld.h\"", true},
         {"audio/Mixer.cpp", "#include <SDL.h>", true},
         {"audio/Mixer.cpp", "#include <AL/al.h>", true},

@@ -1,6 +1,5 @@
 #include "content/behaviours/BehavioursContent.h"
 
-#include "behaviours/DeleteStoredPreferences.h"
 #include "behaviours/DisableAfterDate.h"
 #include "behaviours/DisableBeforeDate.h"
 #include "behaviours/LookAtObject2D.h"
@@ -19,11 +18,10 @@
 #include "behaviours/WaitAndEnableObject.h"
 #include "content/behaviours/BallCountPulse.h"
 #include "content/behaviours/WrapBelowView.h"
-#include "content/game/Panels.h"
-#include "content/menu/MainMenuScene.h"
 #include "content/ui/MenuLayout.h"
 #include "content/ui/Palette.h"
 #include "content/ui/Theme.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"
@@ -40,7 +38,6 @@
 #include "scenes/LoadLevel.h"
 #include "scenes/MenuCustomizeObject.h"
 #include "scenes/MenuPanelFlyIn.h"
-#include "scenes/WaitAndLoadLevel.h"
 
 #include <algorithm>
 #include <array>
@@ -360,39 +357,6 @@ void AddGameBehaviours(World& world) {
         }
     }
     if (FieldManager* field = world.FindObjectOfType<FieldManager>(true)) field->enemyPrefab = WithScorePopup(field->enemyPrefab);
-}
-
-void BuildResetDataScene(World& world) {
-    // The managers kept across scenes hold what they read from the store; they go too, so
-    // the menu builds fresh ones that read the cleared store.
-    std::vector<engine::Component*> components;
-    world.FindObjectsOfType(components, true);
-    for (engine::Component* c : components) {
-        GameObject* root = &c->gameObject();
-        while (root->parent()) root = root->parent();
-        if (root->dontDestroyOnLoad() && !root->IsMarkedForDestroy()) world.Destroy(*root);
-    }
-
-    GameObject& cameraObject = world.CreateObject("Main Camera");
-    cameraObject.SetTag(engine::Camera::kMainCameraTag);
-    auto& camera = cameraObject.AddComponent<engine::Camera>();
-    camera.backgroundColor = pal::kBackground;
-    camera.letterboxColor = pal::kBackground;
-    GameObject& canvas = AddCanvas(world, "ResetCanvas", 0);
-    AddLabel(world, "ResetText", canvas, "All data reset", {0, 0}, 64);
-
-    // Cleared a frame later, once the managers are gone: nothing of theirs can write
-    // an old value back after the store was emptied.
-    GameObject& reset = world.CreateObject("DeleteStoredPreferences");
-    reset.AddComponent<DeleteStoredPreferences>();
-    reset.SetActive(false);
-    auto& clear = world.CreateObject("ClearNextFrame").AddComponent<WaitAndEnableObject>();
-    clear.objectsToEnable = {&reset};
-    clear.useRealtime = true;
-
-    auto& back = world.CreateObject("BackToMenu").AddComponent<WaitAndLoadLevel>();
-    back.levelToLoad = kMainMenuScene;
-    back.waitingTime = 0.6f;
 }
 
 } // namespace bulwark::content

@@ -5,8 +5,8 @@
 //   small fortress whose cannon follows it, a block that ticks round in steps), each
 //   with random start values; snow between 20 December and 6 January; the title's slow
 //   pulse; on the settings card a FEEDBACK entry (a typed report sent as analytics) and
-//   RESET ALL DATA behind a confirmation, which loads the "ResetData" scene.
-// - "ResetData": clears the preference store and loads the menu again.
+//   RESET ALL DATA behind a confirmation, which loads the "ResetData" scene
+//   (content/menu/ResetDataScene.h).
 // - Game: the ball count swells when it grows; destroyed blocks leave their points
 //   floating up over the field.
 #include "behaviours/LocalDate.h"
@@ -23,7 +23,6 @@ inline constexpr const char* kResetDataScene = "ResetData";
 
 void AddMenuBehaviours(engine::World& world, MenuAreas& areas);
 void AddGameBehaviours(engine::World& world);
-void BuildResetDataScene(engine::World& world);
 
 // The snow season around a local date: from 20 December to 6 January, both included.
 // Its bounds as the dated behaviours take them: on from `start`, off from `end`.

@@ -11,6 +11,7 @@
 #include "content/game/TileFace.h"
 #include "content/sounds/GameSounds.h"
 #include "content/ui/Palette.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/anim/Animator.h"

@@ -1,8 +1,8 @@
 #include "content/game/Panels.h"
 
 #include "content/services/ServicesContent.h"
-#include "content/sounds/GameSounds.h"
 #include "content/ui/Theme.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
@@ -23,18 +23,15 @@
 #include "scenes/AnimationManager.h"
 #include "scenes/LevelManager.h"
 #include "scenes/LoadLevel.h"
-#include "scenes/MenuButton.h"
 #include "scenes/MenuCustomizeObject.h"
 #include "scenes/MenuCustomizer.h"
 #include "scenes/MenuPanelFlyIn.h"
-#include "scenes/MenuText.h"
 #include "scenes/QuitApplication.h"
 #include "scenes/ReadyButton.h"
 #include "scenes/RestartLevel.h"
 #include "scenes/ScorePanelAtGameOver.h"
 #include "scenes/UpdateInfoPanel.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -51,8 +48,6 @@ using engine::World;
 
 namespace {
 
-constexpr float kCaptionSize = 64;
-
 // The how-to-play line of a frozen field: gone once the scene's TimeManager has seen
 // the first input.
 class StartHint : public engine::Component {
@@ -67,8 +62,6 @@ public:
 private:
     std::vector<TimeManager*> managers_;
 };
-
-Color ThemeSecondary() { return theme::Default().secondary; }
 
 // Hidden (shrunk to nothing: neither drawn nor hit) -> Open (fades in, the card grows a
 // little) -> Closing (fades out, then shrinks to nothing). "isOpen" drives it.
@@ -100,121 +93,8 @@ std::shared_ptr<const engine::AnimatorController> NoticeController() {
     return controller;
 }
 
-engine::UIImage& AddImage(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size, Color color,
-                          bool raycastTarget) {
-    auto& img = AddRect(world, std::move(name), parent, position, size).gameObject().AddComponent<engine::UIImage>();
-    img.color = color;
-    img.raycastTarget = raycastTarget;
-    return img;
-}
-
-// A full-screen dim that also keeps taps away from what lies under a modal panel.
-void AddBackdrop(World& world, GameObject& parent, std::string name) {
-    auto& img = AddFullScreen(world, std::move(name), parent).gameObject().AddComponent<engine::UIImage>();
-    img.color = theme::kScreenDim;
-}
-
 } // namespace
 
-// --- widgets ---
-
-engine::RectTransform& AddRect(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size) {
-    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
-    rect.SetAnchoredPosition(position);
-    rect.SetSizeDelta(size);
-    return rect;
-}
-
-engine::RectTransform& AddFullScreen(World& world, std::string name, GameObject& parent) {
-    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
-    rect.Stretch();
-    return rect;
-}
-
-GameObject& AddCanvas(World& world, std::string name, int sortingOrder) {
-    GameObject& o = world.CreateObject(std::move(name));
-    o.SetLayer(engine::kUILayer);
-    o.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
-    return o;
-}
-
-engine::UIText& AddLabel(World& world, std::string name, GameObject& parent, std::string_view text, Vec2 position,
-                         float fontSize, MenuCustomizeObject* element, Vec2 size) {
-    if (size.y <= 0) size.y = fontSize * 1.4f;
-    GameObject& o = AddRect(world, std::move(name), parent, position, size).gameObject();
-    auto& label = o.AddComponent<engine::UIText>();
-    label.SetText(text);
-    label.fontSize = fontSize;
-    label.bold = true;
-    label.raycastTarget = false;  // a label never hides the field or a button from a tap
-    label.color = element ? ThemeSecondary() : theme::kTextDim;
-    o.AddComponent<MenuText>();
-    if (element) element->secondaryTexts.push_back(&label);
-    return label;
-}
-
-engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name, std::string_view caption,
-                              Vec2 position, Vec2 size, std::function<void()> onClick) {
-    const theme::MenuTheme& t = theme::Default();
-    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
-    auto& face = o.AddComponent<engine::UIImage>();
-    face.shape = engine::ImageShape::RoundedRect;
-    face.cornerRadius = size.y * 0.3f;
-    face.color = t.primary;
-    auto& button = o.AddComponent<engine::Button>();
-    auto& element = o.AddComponent<MenuCustomizeObject>();
-    auto& accent = AddImage(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, false);
-    accent.shape = engine::ImageShape::RoundedRect;
-    accent.cornerRadius = 4;
-    AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
-             &element, {size.x, 0});
-    auto& marker = o.AddComponent<MenuButton>();
-    marker.buttonImage = &face;
-    marker.buttonSymbol = &accent;
-    element.primaryObjects = {&face};
-    element.tertiaryObjects = {&accent};
-    button.onClick.Add([&world, cb = std::move(onClick)] {
-        PlayClick(world);
-        if (cb) cb();
-    });
-    return button;
-}
-
-engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::string& name,
-                                  std::function<void()> onClick, Vec2 size) {
-    auto& button = AddMenuButton(world, parent, name, "", {0, 0}, size, std::move(onClick));
-    auto& picture = AddRect(world, name + "Picture", button.gameObject(), {0, size.y * 0.067f}, size * 0.63f)
-                        .gameObject()
-                        .AddComponent<engine::UIImage>();
-    picture.color = theme::Default().secondary;
-    picture.raycastTarget = false;
-    if (auto* element = button.GetComponent<MenuCustomizeObject>()) element->secondaryObjects.push_back(&picture);
-    return picture;
-}
-
-MenuCustomizeObject& AddCard(World& world, GameObject& parent, std::string name, Vec2 position, Vec2 size) {
-    const theme::MenuTheme& t = theme::Default();
-    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
-    auto& face = o.AddComponent<engine::UIImage>();
-    face.shape = engine::ImageShape::RoundedRect;
-    face.cornerRadius = 48;
-    face.color = theme::kCard;
-    auto& element = o.AddComponent<MenuCustomizeObject>();
-    auto& strip = AddImage(world, name + "Strip", o, {0, size.y * 0.5f - 30}, {size.x * 0.28f, 10}, t.tertiary, false);
-    strip.shape = engine::ImageShape::RoundedRect;
-    strip.cornerRadius = 5;
-    element.tertiaryObjects = {&strip};
-    return element;
-}
-
-void PlayClick(const World& world) {
-    LevelManager* manager = world.Instance<LevelManager>();
-    if (!manager) return;
-    if (auto* source = manager->GetComponent<engine::AudioSource>())
-        source->PlayOneShot(GameSounds::Get().buttonClick);
-}
-
-// --- panels ---
 
 GameObject& AddScorePanel(World& world, GameObject& canvas) {
     GameObject& panel = AddFullScreen(world, "ScorePanel", canvas).gameObject();

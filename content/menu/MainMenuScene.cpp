@@ -12,6 +12,7 @@
 #include "content/ui/Palette.h"
 #include "content/ui/Pictures.h"
 #include "content/ui/Theme.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/render/Camera.h"

@@ -1,9 +1,9 @@
 #include "content/promotion/PromotionContent.h"
 
-#include "content/game/Panels.h"
 #include "content/ui/MenuLayout.h"
 #include "content/ui/StackLayout.h"
 #include "content/ui/Theme.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "engine/anim/Animator.h"

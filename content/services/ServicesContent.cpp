@@ -1,9 +1,9 @@
 #include "content/services/ServicesContent.h"
 
-#include "content/game/Panels.h"
 #include "content/ui/MenuLayout.h"
 #include "content/ui/Pictures.h"
 #include "content/ui/Theme.h"
+#include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/PreferenceStore.h"

@@ -2,6 +2,7 @@
 // system's real pointer routing, as the window would deliver them.
 #include "content/menu/MainMenuScene.h"
 #include "content/game/Panels.h"
+#include "content/ui/Widgets.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"

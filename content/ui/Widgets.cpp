@@ -1,0 +1,143 @@
+#include "content/ui/Widgets.h"
+
+#include "content/sounds/GameSounds.h"
+#include "content/ui/Theme.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIImage.h"
+#include "engine/ui/UIText.h"
+#include "scenes/LevelManager.h"
+#include "scenes/MenuButton.h"
+#include "scenes/MenuCustomizeObject.h"
+#include "scenes/MenuText.h"
+
+#include <algorithm>
+
+namespace bulwark::content {
+
+using engine::Color;
+using engine::GameObject;
+using engine::World;
+
+namespace {
+
+constexpr float kCaptionSize = 64;
+
+Color ThemeSecondary() { return theme::Default().secondary; }
+
+} // namespace
+
+engine::RectTransform& AddRect(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size) {
+    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
+    rect.SetAnchoredPosition(position);
+    rect.SetSizeDelta(size);
+    return rect;
+}
+
+engine::RectTransform& AddFullScreen(World& world, std::string name, GameObject& parent) {
+    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
+    rect.Stretch();
+    return rect;
+}
+
+GameObject& AddCanvas(World& world, std::string name, int sortingOrder) {
+    GameObject& o = world.CreateObject(std::move(name));
+    o.SetLayer(engine::kUILayer);
+    o.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
+    return o;
+}
+
+engine::UIImage& AddImage(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size, Color color,
+                          bool raycastTarget) {
+    auto& img = AddRect(world, std::move(name), parent, position, size).gameObject().AddComponent<engine::UIImage>();
+    img.color = color;
+    img.raycastTarget = raycastTarget;
+    return img;
+}
+
+void AddBackdrop(World& world, GameObject& parent, std::string name) {
+    auto& img = AddFullScreen(world, std::move(name), parent).gameObject().AddComponent<engine::UIImage>();
+    img.color = theme::kScreenDim;
+}
+
+engine::UIText& AddLabel(World& world, std::string name, GameObject& parent, std::string_view text, Vec2 position,
+                         float fontSize, MenuCustomizeObject* element, Vec2 size) {
+    if (size.y <= 0) size.y = fontSize * 1.4f;
+    GameObject& o = AddRect(world, std::move(name), parent, position, size).gameObject();
+    auto& label = o.AddComponent<engine::UIText>();
+    label.SetText(text);
+    label.fontSize = fontSize;
+    label.bold = true;
+    label.raycastTarget = false;  // a label never hides the field or a button from a tap
+    label.color = element ? ThemeSecondary() : theme::kTextDim;
+    o.AddComponent<MenuText>();
+    if (element) element->secondaryTexts.push_back(&label);
+    return label;
+}
+
+engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name, std::string_view caption,
+                              Vec2 position, Vec2 size, std::function<void()> onClick) {
+    const theme::MenuTheme& t = theme::Default();
+    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
+    auto& face = o.AddComponent<engine::UIImage>();
+    face.shape = engine::ImageShape::RoundedRect;
+    face.cornerRadius = size.y * 0.3f;
+    face.color = t.primary;
+    auto& button = o.AddComponent<engine::Button>();
+    auto& element = o.AddComponent<MenuCustomizeObject>();
+    auto& accent = AddImage(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, false);
+    accent.shape = engine::ImageShape::RoundedRect;
+    accent.cornerRadius = 4;
+    AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
+             &element, {size.x, 0});
+    auto& marker = o.AddComponent<MenuButton>();
+    marker.buttonImage = &face;
+    marker.buttonSymbol = &accent;
+    element.primaryObjects = {&face};
+    element.tertiaryObjects = {&accent};
+    button.onClick.Add([&world, cb = std::move(onClick)] {
+        PlayClick(world);
+        if (cb) cb();
+    });
+    return button;
+}
+
+engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::string& name,
+                                  std::function<void()> onClick, Vec2 size) {
+    auto& button = AddMenuButton(world, parent, name, "", {0, 0}, size, std::move(onClick));
+    auto& picture = AddRect(world, name + "Picture", button.gameObject(), {0, size.y * 0.067f}, size * 0.63f)
+                        .gameObject()
+                        .AddComponent<engine::UIImage>();
+    picture.color = theme::Default().secondary;
+    picture.raycastTarget = false;
+    if (auto* element = button.GetComponent<MenuCustomizeObject>()) element->secondaryObjects.push_back(&picture);
+    return picture;
+}
+
+MenuCustomizeObject& AddCard(World& world, GameObject& parent, std::string name, Vec2 position, Vec2 size) {
+    const theme::MenuTheme& t = theme::Default();
+    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
+    auto& face = o.AddComponent<engine::UIImage>();
+    face.shape = engine::ImageShape::RoundedRect;
+    face.cornerRadius = 48;
+    face.color = theme::kCard;
+    auto& element = o.AddComponent<MenuCustomizeObject>();
+    auto& strip = AddImage(world, name + "Strip", o, {0, size.y * 0.5f - 30}, {size.x * 0.28f, 10}, t.tertiary, false);
+    strip.shape = engine::ImageShape::RoundedRect;
+    strip.cornerRadius = 5;
+    element.tertiaryObjects = {&strip};
+    return element;
+}
+
+void PlayClick(const World& world) {
+    LevelManager* manager = world.Instance<LevelManager>();
+    if (!manager) return;
+    if (auto* source = manager->GetComponent<engine::AudioSource>())
+        source->PlayOneShot(GameSounds::Get().buttonClick);
+}
+
+} // namespace bulwark::content

@@ -1,0 +1,57 @@
+#pragma once
+// The widget kit the scenes are built of, in canvas units (y up; positions are offsets
+// from the parent's centre). Widgets carry MenuCustomizeObject and MenuText, so the
+// theme's MenuCustomizer colours them. Every button plays the click sound. Widget names
+// are unique per scene (scripts tap them by name).
+#include "engine/Math.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace bulwark::engine {
+class Button;
+class GameObject;
+class RectTransform;
+class UIImage;
+class UIText;
+class World;
+} // namespace bulwark::engine
+
+namespace bulwark {
+class MenuCustomizeObject;
+}
+
+namespace bulwark::content {
+
+using engine::Vec2;
+
+engine::RectTransform& AddRect(engine::World& world, std::string name, engine::GameObject& parent, Vec2 position,
+                               Vec2 size);
+engine::RectTransform& AddFullScreen(engine::World& world, std::string name, engine::GameObject& parent);
+// A canvas object of its own, drawn in sortingOrder.
+engine::GameObject& AddCanvas(engine::World& world, std::string name, int sortingOrder);
+engine::UIImage& AddImage(engine::World& world, std::string name, engine::GameObject& parent, Vec2 position,
+                          Vec2 size, engine::Color color, bool raycastTarget);
+// A full-screen dim that also keeps taps away from what lies under a modal panel.
+void AddBackdrop(engine::World& world, engine::GameObject& parent, std::string name);
+// A bold label; pass `element` to let the theme colour it (secondary).
+engine::UIText& AddLabel(engine::World& world, std::string name, engine::GameObject& parent, std::string_view text,
+                         Vec2 position, float fontSize, MenuCustomizeObject* element = nullptr,
+                         Vec2 size = {960, 0});
+// A rounded themed button with a caption and an accent bar; onClick runs after the
+// click sound starts.
+engine::Button& AddMenuButton(engine::World& world, engine::GameObject& parent, std::string name,
+                              std::string_view caption, Vec2 position, Vec2 size, std::function<void()> onClick);
+// A round themed button (120 x 120 by default) with a picture on it, tinted by the
+// theme's secondary colour; returns the picture.
+engine::UIImage& AddPictureButton(engine::World& world, engine::GameObject& parent, const std::string& name,
+                                  std::function<void()> onClick, Vec2 size = {120, 120});
+// A themed card (rounded panel face with an accent strip on top) and its element.
+MenuCustomizeObject& AddCard(engine::World& world, engine::GameObject& parent, std::string name, Vec2 position,
+                             Vec2 size);
+// The click sound, through the persistent LevelManager's object, so a click that
+// changes scene is still heard.
+void PlayClick(const engine::World& world);
+
+} // namespace bulwark::content
