@@ -25,8 +25,19 @@ using engine::HttpResponse;
 
 namespace {
 
+// Owns its easy handle and header list; the multi handle must have let go of it first.
 struct Transfer {
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headers);
+    }
+
     CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    bool sends = false;  // a POST or PUT: never redirected
     std::uint32_t index = 0, gen = 0;
     engine::HttpGet get;
     std::string url;  // resolved
@@ -70,6 +81,11 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 }
 
 std::string CapText(std::size_t cap) { return "the body is larger than the cap of " + std::to_string(cap) + " bytes"; }
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
 
 HttpResponse Failure(const std::string& name, const std::string& why, long status = 0) {
     return HttpResponse{false, status, name + ": " + why, {}, nullptr};
@@ -126,14 +142,11 @@ struct CurlHttpClient::Impl {
         if (multi) curl_multi_wakeup(multi);
         if (network.joinable()) network.join();
         if (worker.joinable()) worker.join();
-        for (auto& t : transfers) {
-            curl_multi_remove_handle(multi, t->easy);
-            curl_easy_cleanup(t->easy);
-        }
+        for (auto& t : transfers) curl_multi_remove_handle(multi, t->easy);
+        transfers.clear();
         {
             std::lock_guard lock(mutex);
-            for (Command& c : commands)
-                if (c.start) curl_easy_cleanup(c.start->easy);
+            commands.clear();
         }
         if (multi) curl_multi_cleanup(multi);
     }
@@ -172,7 +185,6 @@ struct CurlHttpClient::Impl {
                 if (c.start) {
                     if (curl_multi_add_handle(multi, c.start->easy) != CURLM_OK) {
                         Deliver({c.start->index, c.start->gen, Failure(c.start->url, "curl cannot start the transfer")});
-                        curl_easy_cleanup(c.start->easy);
                         continue;
                     }
                     transfers.push_back(std::move(c.start));
@@ -182,7 +194,6 @@ struct CurlHttpClient::Impl {
                                        [&](const auto& t) { return t->index == c.index; });
                 if (it == transfers.end()) continue;
                 curl_multi_remove_handle(multi, (*it)->easy);
-                curl_easy_cleanup((*it)->easy);
                 transfers.erase(it);
             }
             orders.clear();
@@ -200,7 +211,6 @@ struct CurlHttpClient::Impl {
                 transfers.erase(it);
                 curl_multi_remove_handle(multi, done->easy);
                 Finish(*done, rc);
-                curl_easy_cleanup(done->easy);
             }
             // Sleeps until a socket is ready, a timer of curl's is due or the main thread
             // wakes it with new orders.
@@ -214,7 +224,13 @@ struct CurlHttpClient::Impl {
         if (t.overCap || rc == CURLE_FILESIZE_EXCEEDED) Deliver({t.index, t.gen, Failure(t.url, CapText(t.cap), status)});
         else if (rc != CURLE_OK)
             Deliver({t.index, t.gen, Failure(t.url, t.errorText[0] ? t.errorText : curl_easy_strerror(rc), status)});
-        else if (status >= 400) Deliver({t.index, t.gen, Failure(t.url, "HTTP status " + std::to_string(status), status)});
+        else if (status >= 400) {
+            // The server's own words on what went wrong stay with the failure.
+            HttpResponse r = Failure(t.url, "HTTP status " + std::to_string(status), status);
+            r.body = std::move(t.data);
+            Deliver({t.index, t.gen, std::move(r)});
+        } else if (t.sends && status >= 300)
+            Deliver({t.index, t.gen, Failure(t.url, "HTTP status " + std::to_string(status) + ": a request with a body is not redirected", status)});
         else if (t.get.body == HttpBody::Image || t.get.parse)
             Post(Job{t.index, t.gen, std::move(t.get), t.url, std::move(t.data), {}, status});
         else Deliver({t.index, t.gen, HttpResponse{true, status, {}, std::move(t.data), nullptr}});
@@ -322,6 +338,10 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
         m.refused.push_back({index, gen, HttpResponse{false, 0, target.error, {}, nullptr}});
         return;
     }
+    if (std::string problem = engine::HttpRequestProblem(get, target.kind); !problem.empty()) {
+        m.refused.push_back({index, gen, Failure(target.where, problem)});
+        return;
+    }
     if (target.kind == engine::HttpTarget::Kind::Content) {
         m.Post(Job{index, gen, get, target.where, {}, m.contentRoot / target.where, 0});
         return;
@@ -345,7 +365,9 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
     curl_easy_setopt(e, CURLOPT_URL, t->url.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    t->sends = !get.method.empty() && get.method != "GET";
+    // A body and its credentials go to the address given and nowhere else.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, t->sends ? 0L : 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(m.options.maxRedirects));
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, m.options.connectTimeoutMs);
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, m.options.totalTimeoutMs);
@@ -356,6 +378,22 @@ void CurlHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (!get.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, get.caFile.c_str());
+    bool typed = false;
+    for (const auto& [name, value] : get.headers) {
+        std::string line = name + ": " + value;
+        typed = typed || Lower(name) == "content-type";
+        t->headers = curl_slist_append(t->headers, line.c_str());
+    }
+    if (t->sends) {
+        if (!typed) t->headers = curl_slist_append(t->headers, "Content-Type: application/json");
+        // Without this curl waits up to a second for a "100 Continue" before a larger body.
+        t->headers = curl_slist_append(t->headers, "Expect:");
+        if (get.method == "PUT") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "PUT");
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(get.payload.size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, get.payload.c_str());
+    }
+    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     m.Order({std::move(t), index});
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <optional>
 
 namespace bulwark::engine {
 
@@ -71,6 +72,18 @@ void HttpRequest::Cancel() {
 HttpClient::~HttpClient() = default;
 
 HttpRequest HttpClient::Get(HttpGet get) {
+    get.method.clear();
+    get.payload.clear();
+    return Start(std::move(get));
+}
+
+HttpRequest HttpClient::Post(HttpGet request, std::string body, std::string method) {
+    request.method = std::move(method);
+    request.payload = std::move(body);
+    return Start(std::move(request));
+}
+
+HttpRequest HttpClient::Start(HttpGet get) {
     std::uint32_t index;
     if (!free_.empty()) {
         index = free_.back();
@@ -164,11 +177,35 @@ HttpTarget ResolveHttpAddress(std::string_view url, std::string_view base) {
     return t;
 }
 
+std::string HttpRequestProblem(const HttpGet& request, HttpTarget::Kind kind) {
+    if (!request.method.empty() && request.method != "GET" && request.method != "POST" && request.method != "PUT")
+        return "the method '" + request.method + "' is not one this client sends";
+    const bool sends = !request.method.empty() && request.method != "GET";
+    if (sends && kind == HttpTarget::Kind::Content) return "a body cannot be sent to the content folder";
+    if (request.payload.size() > HttpLimits::kSendBytes)
+        return "the body to send is larger than the cap of " + std::to_string(HttpLimits::kSendBytes) + " bytes";
+    const auto clean = [](std::string_view s) {
+        return std::none_of(s.begin(), s.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u < 0x20 || u == 0x7f;
+        });
+    };
+    for (const auto& [name, value] : request.headers) {
+        const bool token = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
+        });
+        if (!token || !clean(value)) return "the header '" + Lower(name) + "' is not a single clean line";
+    }
+    return {};
+}
+
 // --- RecordingHttpClient ---
 
 void RecordingHttpClient::StartTransfer(std::uint32_t index, std::uint32_t gen, const HttpGet& get) {
     requests.push_back(get);
-    pending_.push_back({index, gen, get.url});
+    const HttpTarget target = ResolveHttpAddress(get.url, get.base);
+    std::string problem = target.kind == HttpTarget::Kind::Invalid ? std::string() : HttpRequestProblem(get, target.kind);
+    pending_.push_back({index, gen, get.url, std::move(problem)});
 }
 
 void RecordingHttpClient::CancelTransfer(std::uint32_t index) {
@@ -183,8 +220,18 @@ void RecordingHttpClient::Pump() {
     now.swap(pending_);
     for (const Pending& p : now) {
         auto it = std::find_if(answers_.begin(), answers_.end(), [&](const auto& a) { return a.first == p.url; });
+        if (answerFor) {
+            if (const HttpGet* asked = RequestOf(p.index); asked && p.problem.empty()) {
+                std::optional<HttpResponse> answer = answerFor(*asked);
+                if (answer) {
+                    Complete(p.index, p.gen, std::move(*answer));
+                    continue;
+                }
+            }
+        }
         const HttpGet* get = RequestOf(p.index);
-        if (it != answers_.end() && get && get->parse && it->second.ok) {
+        if (!p.problem.empty()) Complete(p.index, p.gen, {false, 0, p.problem, {}, nullptr});
+        else if (it != answers_.end() && get && get->parse && it->second.ok) {
             HttpResponse r = it->second;
             r.parsed = get->parse(r.body);
             Complete(p.index, p.gen, std::move(r));

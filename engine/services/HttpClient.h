@@ -1,9 +1,13 @@
 #pragma once
-// GET requests that never hold up the frame.
+// HTTP requests that never hold up the frame.
 //
 //   engine::HttpRequest req = http->Get({url, base, engine::HttpBody::Image});
 //   co_await req;                                  // inside a Routine
 //   if (!req.Response().ok) Log::Error(req.Response().error);
+//
+//   engine::HttpGet call{url};
+//   call.headers = {{"Authorization", "Bearer " + token}};
+//   engine::HttpRequest sent = http->Post(std::move(call), json);  // or "PUT"
 //
 // Contract:
 // - Get() never completes the request inside the call; the client moves transfers on in
@@ -13,9 +17,13 @@
 //   destroys its locals) cancels the transfer and frees the slot. Handles are
 //   generation-checked, so a stale one reads as "no such request", never another's.
 // - A failure is a response with ok false and a non-empty error text: a network error
-//   (the library's text), an HTTP status of 400 or above ("HTTP status 404"), a body
-//   past its cap, a forbidden protocol or address, bytes that are not a PNG or JPEG or
-//   a picture larger than kMaxImageSide on a side.
+//   (the library's text), an HTTP status of 400 or above ("HTTP status 404"; the body
+//   the server sent with it is kept, within the cap), a body past its cap, a forbidden
+//   protocol or address, bytes that are not a PNG or JPEG or a picture larger than
+//   kMaxImageSide on a side.
+// - Post() sends its body (at most kSendBytes) with the request's headers; it is never
+//   redirected (a 3xx answer fails) and never reads the content folder. Header names
+//   and values with line breaks or other control characters are refused.
 // - Addresses: http and https only, also for redirects (at most kMaxRedirects). A
 //   relative address is read from the game's content folder through the same path,
 //   resolved against `base` (see ResolveHttpAddress): only inside that folder, and never
@@ -31,8 +39,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bulwark::engine {
@@ -45,6 +55,7 @@ enum class HttpBody : std::uint8_t { Text, Image };
 struct HttpLimits {
     static constexpr std::size_t kTextBytes = std::size_t{1} << 20;   // a feed
     static constexpr std::size_t kImageBytes = std::size_t{8} << 20;  // one picture, encoded
+    static constexpr std::size_t kSendBytes = std::size_t{1} << 20;   // a posted body (a game's replay)
     static constexpr int kMaxImageSide = 4096;
     static constexpr int kMaxRedirects = 5;
     static constexpr long kConnectTimeoutMs = 10'000;
@@ -73,6 +84,14 @@ struct HttpGet {
     IVec2 fit{0, 0};
     // Text requests: read the body once it is in; the result is HttpResponse::parsed.
     HttpParser parse;
+    // Extra request headers, name and value ("Authorization", "Bearer ...").
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The certificate authorities (a PEM file) that this request's server may be signed
+    // by; empty: the system's store.
+    std::string caFile;
+    // Set by Post(): the method and the body sent. Empty method: a GET.
+    std::string method;
+    std::string payload;
 };
 
 struct HttpResponse {
@@ -124,6 +143,9 @@ public:
 
     // The client must be held by a shared_ptr (Services::http).
     HttpRequest Get(HttpGet get);
+    // `method` is POST or PUT; the body goes as application/json unless a Content-Type
+    // header says otherwise.
+    HttpRequest Post(HttpGet request, std::string body, std::string method = "POST");
     // Moves transfers on and completes the finished ones. Main thread, once a frame.
     virtual void Pump() = 0;
 
@@ -143,6 +165,8 @@ protected:
     const HttpGet* RequestOf(std::uint32_t index) const;
 
 private:
+    HttpRequest Start(HttpGet request);
+
     struct Slot {
         std::uint32_t gen = 0;  // 0: free
         bool done = false;
@@ -162,6 +186,10 @@ struct HttpTarget {
     std::string error;  // Invalid: why
 };
 HttpTarget ResolveHttpAddress(std::string_view url, std::string_view base);
+// Why a request cannot be sent as it is (a method other than GET, POST or PUT, a body
+// past kSendBytes, a header with a control character, a body for the content folder);
+// empty when it can. Clients refuse such a request in their next Pump.
+std::string HttpRequestProblem(const HttpGet& request, HttpTarget::Kind kind);
 
 // Answers nothing by itself: tests script answers by address and read what was asked.
 // Answers are handed out in Pump(), never inside Get().
@@ -175,6 +203,9 @@ public:
     void AnswerError(const std::string& url, std::string error, long status = 0);
     // Addresses without an answer stay pending, or fail with this error when it is set.
     std::string unansweredError;
+    // Asked first for every request: an answer, or none to fall back to the answers by
+    // address (a stand-in server that looks at methods and bodies).
+    std::function<std::optional<HttpResponse>(const HttpGet&)> answerFor;
 
     std::vector<HttpGet> requests;  // every Get, oldest first
     std::size_t cancelled = 0;
@@ -187,6 +218,7 @@ private:
     struct Pending {
         std::uint32_t index, gen;
         std::string url;
+        std::string problem;  // refused at the next Pump
     };
     std::vector<Pending> pending_;
     std::vector<std::pair<std::string, HttpResponse>> answers_;

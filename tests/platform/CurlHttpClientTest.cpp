@@ -150,6 +150,79 @@ TEST(CurlHttpClient, AServerThatNeverTakesTheConnectionHitsTheConnectTimeout) {
     ::close(listener);
 }
 
+TEST(CurlHttpClient, PostAndPutSendTheirBodyAndHeaders) {
+    test::LoopbackServer server;
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    // A replay-sized body with every byte value in it: no cut at a 0, no wait for
+    // "100 Continue".
+    std::string big(300 * 1024, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+    struct Case {
+        const char* method;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"POST", R"({"name":"Ann"})", {{"Authorization", "Bearer t0k"}}, "POST\napplication/json\nBearer t0k\n{\"name\":\"Ann\"}"},
+        {"PUT", "", {}, "PUT\napplication/json\n\n"},
+        {"POST", "a=1", {{"Content-Type", "text/plain"}}, "POST\ntext/plain\n\na=1"},
+        {"POST", big, {}, "POST\napplication/json\n\n" + big},
+    };
+    for (const Case& c : cases) {
+        engine::HttpGet call{server.Url("/echo")};
+        call.headers = c.headers;
+        engine::HttpRequest req = http->Post(std::move(call), c.body, c.method);
+        ASSERT_TRUE(test::PumpUntilDone(*http, req)) << c.method;
+        ASSERT_TRUE(req.Response().ok) << req.Response().error;
+        EXPECT_TRUE(req.Response().body == c.expected) << c.method << " of " << c.body.size() << " bytes";
+    }
+}
+
+TEST(CurlHttpClient, SendsThatCannotGoOrAreAnsweredWithAnErrorFail) {
+    test::LoopbackServer server;
+    auto http = platform::CurlHttpClient::Create();
+    ASSERT_TRUE(http);
+    struct Case {
+        std::string url;
+        std::string method;
+        std::string body;
+        std::pair<std::string, std::string> header;
+        const char* errorPart;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {server.Url("/echo"), "POST", std::string(engine::HttpLimits::kSendBytes + 1, 'x'), {}, "cap of 1048576", 0},
+        {server.Url("/echo"), "POST", "{}", {"X-Name", "a\r\nX-Injected: 1"}, "not a single clean line", 0},
+        {server.Url("/echo"), "POST", "{}", {"Bad Name", "v"}, "not a single clean line", 0},
+        {server.Url("/echo"), "DELETE", "", {}, "not one this client sends", 0},
+        {"promotion/feed.xml", "POST", "{}", {}, "content folder", 0},
+        // Its body would follow a redirect elsewhere: the redirect is the answer.
+        {server.Url("/moved"), "POST", "{}", {}, "not redirected", 307},
+        {server.Url("/conflict"), "POST", "{}", {}, "HTTP status 409", 409},
+    };
+    for (const Case& c : cases) {
+        engine::HttpGet call{c.url};
+        if (!c.header.first.empty()) call.headers = {c.header};
+        const int servedBefore = server.served();
+        engine::HttpRequest req = http->Post(std::move(call), c.body, c.method);
+        EXPECT_FALSE(req.Done()) << "never complete inside Post";
+        ASSERT_TRUE(test::PumpUntilDone(*http, req)) << c.url;
+        const HttpResponse& r = req.Response();
+        EXPECT_FALSE(r.ok) << c.url;
+        EXPECT_EQ(r.status, c.status) << c.url;
+        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << c.url << ": " << r.error;
+        if (c.status == 0) {
+            EXPECT_EQ(server.served(), servedBefore) << c.url << ": refused before it was sent";
+        }
+    }
+    engine::HttpRequest conflict = http->Post({server.Url("/conflict")}, "{}");
+    ASSERT_TRUE(test::PumpUntilDone(*http, conflict));
+    EXPECT_EQ(conflict.Response().body, R"({"error":"this key was already used for another score"})")
+        << "the server's reason stays with the failure";
+}
+
 TEST(CurlHttpClient, RefusedAddressesFailInALaterPump) {
     auto http = platform::CurlHttpClient::Create();
     ASSERT_TRUE(http);

@@ -1,6 +1,6 @@
 #pragma once
-// A small HTTP server on 127.0.0.1 for tests of the real HTTP client: good answers and
-// hostile ones. Started by the test, on a port of its own, stopped with it.
+// A small HTTP server on 127.0.0.1 for tests of the real HTTP client: good answers,
+// hostile ones and an echo of what was sent. Started by the test, on a port of its own, stopped with it.
 #include <httplib.h>
 
 #include <atomic>
@@ -56,6 +56,19 @@ public:
                                                  return true;
                                              });
         });
+        // What a request with a body brought: method, type, authorization, then the body.
+        const auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + "\n" + req.get_header_value("Content-Type") + "\n" +
+                                req.get_header_value("Authorization") + "\n" + req.body,
+                            "application/octet-stream");
+        };
+        server_.Post("/echo", echo);
+        server_.Put("/echo", echo);
+        server_.Post("/conflict", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 409;
+            res.set_content(R"({"error":"this key was already used for another score"})", "application/json");
+        });
+        server_.Post("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/echo", 307); });
         // Counted once answered, on the server's own threads.
         server_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++served_; });
         // One request a connection: a client that keeps its connection open must not hold
