@@ -3,8 +3,10 @@
 #include "ads/SerialDate.h"
 #include "engine/RenderBackend.h"
 #include "engine/services/HttpClient.h"
+#include "services/OnlineGameService.h"
 
 #include <charconv>
+#include <filesystem>
 #include <cstring>
 #include <string_view>
 
@@ -94,6 +96,9 @@ const char* Usage() {
            "                       2026-12-24T12:00:00+01:00 (local time and its UTC offset, or Z)\n"
            "  --verbose            also print information lines (the log file always has them)\n"
            "  --debug              print every line, developer details included\n"
+           "  --board URL          keep scores and achievements on the shared online board at URL\n"
+           "                       (https; plain http only on this machine); scores wait while offline\n"
+           "  --board-ca FILE      with --board: trust the board's certificate when FILE (PEM) signed it\n"
            "  --promo-feed URL     read the \"More games\" feed from URL (http, https, or a path\n"
            "                       inside the content folder such as promotion/feed.xml)\n"
            "\n"
@@ -195,6 +200,16 @@ ParseResult Parse(int argc, char** argv) {
             const engine::HttpTarget target = engine::ResolveHttpAddress(v, "");
             if (target.kind == engine::HttpTarget::Kind::Invalid) r.error = "--promo-feed: " + target.error;
             o.promoFeed = v;
+        } else if (arg == "--board") {
+            if (!(ok = need(v))) break;
+            if (const std::string why = OnlineGameService::AddressProblem(v); !why.empty()) r.error = "--board: " + why;
+            o.board = v;
+        } else if (arg == "--board-ca") {
+            if (!(ok = need(v))) break;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(std::string(v), ec))
+                r.error = "--board-ca: '" + std::string(v) + "' is not a file";
+            o.boardCa = v;
         } else if (arg == "--script") {
             if (!(ok = need(v))) break;
             o.script = v;
@@ -218,6 +233,7 @@ ParseResult Parse(int argc, char** argv) {
     if (r.error.empty() && o.verify && o.replay.empty()) r.error = "--verify checks a replay: add --replay FILE";
     if (r.error.empty() && !o.replay.empty() && (o.autoplay || !o.script.empty() || !o.record.empty() || !o.scene.empty()))
         r.error = "--replay plays a recorded game: leave out --autoplay, --script, --record and --scene";
+    if (r.error.empty() && !o.boardCa.empty() && o.board.empty()) r.error = "--board-ca is for the board: add --board URL";
     if (r.error.empty() && o.scriptInWindow && o.script.empty()) r.error = "--window is for scripts: add --script FILE";
     if (r.error.empty() && !o.audioOut.empty()) {
         if (!o.headless && o.script.empty()) r.error = "--audio-out is for headless runs: add --headless";

@@ -33,6 +33,8 @@ struct Options {
     std::string replay;            // play this replay instead of a game
     bool verify = false;           // with replay: headless at full speed, exit 0 when it reproduces
     std::string promoFeed;         // the promotion feed's address for this run; empty: the default
+    std::string board;             // the shared online board's address; empty: the local service
+    std::string boardCa;           // certificate authorities the board's certificate may come from
     int width = 0, height = 0;     // 0: remembered or default
     // --now (development runs): the clock stands at this moment with this UTC offset.
     std::optional<std::chrono::system_clock::time_point> now;

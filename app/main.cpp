@@ -22,9 +22,12 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/services/Clock.h"
+#include "engine/services/GameService.h"
+#include "engine/services/HttpClient.h"
 #include "game/GameStateManager.h"
 #include "services/InGameShareSheet.h"
 #include "services/LocalGameService.h"
+#include "services/OnlineGameService.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -44,6 +47,7 @@
 #include <cstdlib>
 #include <memory>
 #include <span>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -151,6 +155,8 @@ engine::RunConfig RunConfigOf(const app::Options& opt) {
     config.signInAtStart = opt.signIn;
     config.ads = opt.ads;
     config.promotionFeed = opt.promoFeed;
+    config.boardUrl = opt.board;
+    config.boardCaFile = opt.boardCa;
     // A replay changes nothing of the player's: its best, its bonus, its boards stay.
     if (opt.replay.empty()) config.dataDir = engine::Paths::DataDir();
     config.now = opt.now;
@@ -213,7 +219,10 @@ std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const
     }
     services.analytics =
         std::make_shared<platform::JsonLinesAnalytics>(engine::Paths::StateDir() / "analytics.jsonl", services.clock);
-    if (!replaying)
+    if (!replaying && !config.boardUrl.empty())
+        services.gameService = std::make_shared<OnlineGameService>(world, config.dataDir / "board.sqlite",
+                                                                   config.boardUrl, config.boardCaFile);
+    else if (!replaying)
         services.gameService =
             std::make_shared<LocalGameService>(world, config.dataDir / "gameservice.sqlite", services.clock);
     // Our share panel everywhere; only a windowed run hands a share on to programs.
@@ -247,7 +256,11 @@ int TapSound(engine::World& world, const std::string& file, engine::WavWriter& s
 // The frame loop until quit, the window closes, the script or the autoplay ends or
 // --frames are done; then the screenshot and the sound file. The exit code.
 // The finished game's replay among the last ones kept, and in --record's file.
-void KeepReplay(const Replay& game, const content::ReplayArchive& archive, const app::Options& opt, bool& recorded) {
+void KeepReplay(engine::World& world, const Replay& game, const content::ReplayArchive& archive,
+                const app::Options& opt, bool& recorded) {
+    // The game service sends it with the game's score where its board checks scores.
+    if (engine::GameService* service = world.services().gameService.get())
+        service->AttachReplay(WriteReplay(game), game.finalScore);
     std::string error;
     if (!archive.Keep(game, error)) Log::Warning("the game's replay was not kept: " + error);
     if (!opt.record.empty()) {
@@ -366,7 +379,7 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
         world.Frame(dt);
         if (replayPlayer) replayPlayer->AfterFrame(world);
         else recorder.AfterFrame(world);
-        if (auto game = recorder.TakeFinished()) KeepReplay(*game, archive, opt, recorded);
+        if (auto game = recorder.TakeFinished()) KeepReplay(world, *game, archive, opt, recorded);
         if (replayPlayer && replayPlayer->Done()) break;
         if (manualClock)
             manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -398,6 +411,18 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
         exitCode = 1;
     }
     return exitCode;
+}
+
+// Scores and unlocks the game service is sending get a few seconds to arrive before the
+// game closes; what does not stays queued for the next run.
+void SendWhatWaits(engine::World& world) {
+    engine::GameService* service = world.services().gameService.get();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (service && service->Sending() && std::chrono::steady_clock::now() < end) {
+        if (world.services().http) world.services().http->Pump();
+        service->Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 } // namespace
@@ -444,6 +469,7 @@ int main(int argc, char** argv) {
     if (feeds.replay ? !feeds.replay->Begin(world) : !world.LoadSceneNow(first)) return 2;
 
     const int exitCode = RunLoop(world, out, opt, feeds, manualClock.get(), soundFile);
+    SendWhatWaits(world);
     if (out.window && !out.window->IsFullscreen()) {
         world.prefs().SetInt("WindowWidth", out.window->WindowSize().x);
         world.prefs().SetInt("WindowHeight", out.window->WindowSize().y);

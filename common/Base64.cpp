@@ -1,6 +1,6 @@
-#include "server/Base64.h"
+#include "common/Base64.h"
 
-namespace bulwark::board {
+namespace bulwark {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view in) {
     return out;
 }
 
-}  // namespace bulwark::board
+}  // namespace bulwark

@@ -14,6 +14,10 @@ struct RunConfig {
     bool signInAtStart = false;   // sign in to the game service at start, whatever was stored
     bool ads = false;             // the ad networks are installed (a windowed run always has them)
     std::string promotionFeed;    // the promotion feed's address; empty: the promotion's default
+    // The shared online board's address (--board); empty: the local game service. Its
+    // certificate is checked against the system's store, or boardCaFile when set.
+    std::string boardUrl;
+    std::string boardCaFile;
     // The player's files (preferences.sqlite, the game service's database); empty: the
     // World keeps its memory store.
     std::filesystem::path dataDir;

@@ -1,6 +1,6 @@
 #include "server/BoardApi.h"
 
-#include "server/Base64.h"
+#include "common/Base64.h"
 #include "server/BoardPage.h"
 #include "server/Token.h"
 #include "server/Validation.h"

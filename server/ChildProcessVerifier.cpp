@@ -1,6 +1,6 @@
 #include "server/ChildProcessVerifier.h"
 
-#include "server/Base64.h"
+#include "common/Base64.h"
 
 #include <fcntl.h>
 #include <signal.h>

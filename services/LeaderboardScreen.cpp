@@ -39,7 +39,7 @@ void LeaderboardScreen::Show(const std::string& boardTitle, const std::vector<En
         const Entry& e = used ? entries[i] : empty;
         if (auto* b = row.background.Get()) {
             b->SetEnabled(used);
-            b->color = e.playersBest ? highlightColor : rowColor;
+            b->color = e.playersBest ? highlightColor : e.pending ? pendingColor : rowColor;
         }
         auto set = [used](const engine::Ref<engine::UIText>& label, const std::string& text) {
             if (auto* l = label.Get()) {
@@ -48,9 +48,9 @@ void LeaderboardScreen::Show(const std::string& boardTitle, const std::vector<En
                 l->SetText(text);
             }
         };
-        set(row.rank, used ? std::to_string(e.rank) : "");
+        set(row.rank, used && e.rank > 0 ? std::to_string(e.rank) : "");
         set(row.name, Clamp(e.name, kNameLimit));
-        set(row.score, used ? std::to_string(e.score) : "");
+        set(row.score, used && !e.gap ? std::to_string(e.score) : "");
         set(row.date, Clamp(e.date, kDateLimit));
     }
     if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);

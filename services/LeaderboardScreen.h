@@ -1,6 +1,7 @@
 #pragma once
-// The in-game leaderboard screen: a panel that flies in from the right with up to ten
-// rows (rank, name, score, date), the player's best highlighted. The scene builds the
+// The in-game leaderboard screen: a panel that flies in from the right with a row per
+// entry (rank, name, score, date) as far as its rows go, the player's best highlighted,
+// the player's scores not verified yet dimmed. A rank of 0 is not shown. The scene builds the
 // widgets and hands them over; the game service fills them through Show. What a row
 // says comes from a file anyone may have edited: each field is shown on one line
 // (control characters and broken UTF-8 become spaces), at most kNameLimit or
@@ -28,6 +29,8 @@ public:
         std::int64_t score = 0;
         std::string date;
         bool playersBest = false;
+        bool pending = false;  // the player's, not verified yet: dimmed, its state in the date column
+        bool gap = false;      // stands for the ranks left out: its name alone ("…")
     };
     static constexpr std::size_t kNameLimit = 24;  // code points
     static constexpr std::size_t kDateLimit = 10;  // YYYY-MM-DD
@@ -46,6 +49,7 @@ public:
     std::vector<Row> rows;
     engine::Color rowColor{1, 1, 1, 0.06f};
     engine::Color highlightColor{1, 0.92156863f, 0.015686275f, 0.35f};
+    engine::Color pendingColor{0.55f, 0.75f, 1, 0.16f};
 
     void Show(const std::string& boardTitle, const std::vector<Entry>& entries);
     void Close();

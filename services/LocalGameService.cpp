@@ -2,6 +2,7 @@
 
 #include "engine/DatabaseFile.h"
 #include "engine/Log.h"
+#include "engine/SqlStatement.h"
 #include "engine/World.h"
 #include "engine/services/Clock.h"
 #include "services/Achievements.h"
@@ -51,7 +52,7 @@ constexpr const char* kProblemReadOnly = "The score book cannot be written:\nits
 constexpr const char* kProblemUnwritable = "The score book cannot be written:\nthe disk refused it.";
 constexpr const char* kProblemOpen = "The score book could not be opened.";
 
-bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+bool IsBusy(int rc) { return engine::IsSqliteBusy(rc); }
 
 // What the player is told for a failed sign-in with SQLite's code rc.
 const char* Problem(int rc) {
@@ -66,52 +67,10 @@ const char* Problem(int rc) {
     }
 }
 
-// A prepared statement that finalizes itself.
-class Statement {
+// Every statement of this file logs its errors as the game service's.
+class Statement : public engine::SqlStatement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            Log::Error(std::string("game service: ") + sqlite3_errmsg(db));
-            stmt_ = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return stmt_ != nullptr; }
-    static bool Compiles(sqlite3* db, const char* sql) {
-        sqlite3_stmt* stmt = nullptr;
-        const bool ok = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK;
-        sqlite3_finalize(stmt);
-        return ok;
-    }
-    Statement& Bind(int i, std::string_view text) {
-        if (stmt_) sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(int i, std::int64_t value) {
-        if (stmt_) sqlite3_bind_int64(stmt_, i, value);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error (logged unless it is another instance's lock,
-    // which the caller deals with).
-    int Step() {
-        if (!stmt_) return SQLITE_ERROR;
-        const int rc = sqlite3_step(stmt_);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE && !IsBusy(rc))
-            Log::Error(std::string("game service: ") + sqlite3_errmsg(db_));
-        return rc;
-    }
-    std::string Text(int col) const {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col))) : std::string();
-    }
-    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
-
-private:
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
+    Statement(sqlite3* db, const char* sql) : SqlStatement(db, sql, "game service") {}
 };
 
 // SQLite's result code; error says why when it is not SQLITE_OK.

@@ -67,7 +67,7 @@ public:
     // the default.
     static std::string CleanName(std::string_view typed);
     // Stored at once when signed in, else at the next sign-in.
-    void SetPlayerName(std::string_view typed);
+    void SetPlayerName(std::string_view typed) override;
     const std::string& PlayerName() const { return name_; }
 
     // The best `limit` entries of a board (every board when empty), best first. A score

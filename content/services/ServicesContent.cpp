@@ -171,8 +171,7 @@ GameObject& AddModal(World& world, GameObject& parent, const char* name, Vec2 ca
 void SignInFromPanel(World& world, const Ref<GameObject>& panel, const Ref<engine::InputField>& nameField) {
     if (GameObject* p = panel.Get()) p->SetActive(false);
     if (auto* field = nameField.Get())
-        if (auto* local = dynamic_cast<LocalGameService*>(world.services().gameService.get()))
-            local->SetPlayerName(field->text());
+        if (engine::GameService* service = world.services().gameService.get()) service->SetPlayerName(field->text());
     if (SocialManager* manager = world.Instance<SocialManager>()) manager->SignInNow();
 }
 
@@ -227,26 +226,28 @@ void AddLeaderboardPanel(World& world, GameObject& parent) {
     MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "LeaderboardCard", {0, 0}, {960, 1560});
     GameObject& c = card.gameObject();
     screen.title = &AddLabel(world, "LeaderboardTitle", c, "LEADERBOARD", {0, 660}, 80, &card, {900, 0});
-    constexpr float kTop = 470, kStep = 92;
+    // The online board's top ten, a gap, the player's neighbourhood and scores waiting.
+    constexpr int kRows = 16;
+    constexpr float kTop = 500, kStep = 68;
     constexpr engine::TextAlign L = engine::TextAlign::Left, R = engine::TextAlign::Right;
-    AddText(world, "LeaderboardHeadRank", c, "#", {-385, kTop + 80}, {80, 50}, 34, R);
-    AddText(world, "LeaderboardHeadName", c, "NAME", {-140, kTop + 80}, {380, 50}, 34, L);
-    AddText(world, "LeaderboardHeadScore", c, "SCORE", {90, kTop + 80}, {200, 50}, 34, R);
-    AddText(world, "LeaderboardHeadDate", c, "DATE", {340, kTop + 80}, {220, 50}, 34, R);
-    for (int i = 0; i < 10; ++i) {
+    AddText(world, "LeaderboardHeadRank", c, "#", {-385, kTop + 70}, {80, 50}, 34, R);
+    AddText(world, "LeaderboardHeadName", c, "NAME", {-140, kTop + 70}, {380, 50}, 34, L);
+    AddText(world, "LeaderboardHeadScore", c, "SCORE", {90, kTop + 70}, {200, 50}, 34, R);
+    AddText(world, "LeaderboardHeadDate", c, "DATE", {340, kTop + 70}, {220, 50}, 34, R);
+    for (int i = 0; i < kRows; ++i) {
         const float y = kTop - kStep * static_cast<float>(i);
         const std::string n = std::to_string(i + 1);
         LeaderboardScreen::Row row;
-        auto& bg = AddRect(world, "LeaderboardRow" + n, c, {0, y}, {900, kStep - 10}).gameObject().AddComponent<engine::UIImage>();
+        auto& bg = AddRect(world, "LeaderboardRow" + n, c, {0, y}, {900, kStep - 8}).gameObject().AddComponent<engine::UIImage>();
         bg.shape = engine::ImageShape::RoundedRect;
         bg.cornerRadius = 18;
         bg.raycastTarget = false;
         bg.color = screen.rowColor;
         row.background = &bg;
-        row.rank = &AddText(world, "LeaderboardRank" + n, c, "", {-385, y}, {80, 60}, 42, R);
-        row.name = &AddText(world, "LeaderboardName" + n, c, "", {-140, y}, {380, 60}, 42, L);
-        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {90, y}, {200, 60}, 42, R);
-        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {340, y}, {220, 60}, 34, R);
+        row.rank = &AddText(world, "LeaderboardRank" + n, c, "", {-385, y}, {80, 56}, 38, R);
+        row.name = &AddText(world, "LeaderboardName" + n, c, "", {-140, y}, {380, 56}, 38, L);
+        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {90, y}, {200, 56}, 38, R);
+        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {340, y}, {220, 56}, 32, R);
         row.score->bold = true;
         screen.rows.push_back(row);
     }

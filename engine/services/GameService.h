@@ -13,6 +13,7 @@
 //   it reports. A service that keeps only a player's best may ignore it.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,16 @@ public:
     // After a failed sign-in: what to tell the player, in a sentence or two; empty when
     // the service has nothing better than its general failure text.
     virtual std::string SignInProblem() const { return {}; }
+    // The name the player typed for the boards; a service without names ignores it.
+    virtual void SetPlayerName(std::string_view /*typed*/) {}
+    // A finished game's replay (the bytes of a replay file) and the score it reached,
+    // handed over after that game's last report. A service whose board checks scores by
+    // replaying them sends it with the game's reports; the others ignore it.
+    virtual void AttachReplay(std::span<const std::uint8_t> /*replay*/, std::int64_t /*score*/) {}
+    // True while reports are on their way to a server that is answering: the game may
+    // pump a moment longer before it closes. False when nothing waits or the server is
+    // away (what waits then is kept for the next run).
+    virtual bool Sending() const { return false; }
 };
 
 // Keeps everything in memory and records what it was asked; a sign-in completes at the

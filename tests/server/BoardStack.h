@@ -4,7 +4,7 @@
 #pragma once
 
 #include "ServerProcess.h"
-#include "server/Base64.h"
+#include "common/Base64.h"
 #include "server/BoardApi.h"
 #include "server/BoardStore.h"
 #include "server/HttpListener.h"

@@ -1,5 +1,5 @@
 // Names and identifiers at the edge of what is accepted.
-#include "server/Base64.h"
+#include "common/Base64.h"
 #include "server/Validation.h"
 
 #include <gtest/gtest.h>

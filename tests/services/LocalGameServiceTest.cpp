@@ -10,6 +10,7 @@
 #include "services/LocalGameService.h"
 #include "tests/RunTogether.h"
 #include "tests/TestWorld.h"
+#include "tests/services/LeaderboardFixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -88,20 +89,7 @@ protected:
         sqlite3_close(db);
     }
     // A leaderboard screen with ten rows of widgets in t's world.
-    static LeaderboardScreen& Board(test::TestWorld& t) {
-        auto& board = t.world.CreateObject("Board").AddComponent<LeaderboardScreen>();
-        for (int i = 0; i < 10; ++i) {
-            LeaderboardScreen::Row row;
-            auto text = [&] { return engine::Ref<engine::UIText>(t.world.CreateObject("t").AddComponent<engine::UIText>()); };
-            row.background = &t.world.CreateObject("bg").AddComponent<engine::UIImage>();
-            row.rank = text();
-            row.name = text();
-            row.score = text();
-            row.date = text();
-            board.rows.push_back(row);
-        }
-        return board;
-    }
+    static LeaderboardScreen& Board(test::TestWorld& t) { return test::MakeLeaderboardScreen(t, 10); }
     static bool ErrorLogged(const engine::LogCapture& log) {
         for (const auto& line : log.Lines())
             if (line.level == engine::LogLevel::Error) return true;
