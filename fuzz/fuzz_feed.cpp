@@ -15,7 +15,7 @@ void CheckAddress(const std::string& url) {
     for (const char* base : {"promotion/feed.xml", "https://cdn.example/feed.xml"}) {
         const engine::HttpTarget t = engine::ResolveHttpAddress(url, base);
         if (t.kind == engine::HttpTarget::Kind::Content &&
-            (t.where.empty() || t.where.front() == '/' || t.where.rfind("..", 0) == 0))
+            (t.where.empty() || t.where.front() == '/' || t.where == ".." || t.where.rfind("../", 0) == 0))
             __builtin_trap();  // a feed must never reach outside the content folder
         if (t.kind == engine::HttpTarget::Kind::Invalid && t.error.empty()) __builtin_trap();
     }

@@ -22,6 +22,7 @@ TEST(HttpAddress, RelativeAddressesStayInsideTheContentFolder) {
         {"icons/a.png", "promotion/feed.xml", K::Content, "promotion/icons/a.png"},
         {"./a/../b.png", "promotion/feed.xml", K::Content, "promotion/b.png"},
         {"../sounds/x.wav", "promotion/feed.xml", K::Content, "sounds/x.wav"},
+        {"../....", "promotion/feed.xml", K::Content, "...."},  // a name of dots is no step up
         {"promotion/feed.xml", "", K::Content, "promotion/feed.xml"},
         {"../../etc/passwd", "promotion/feed.xml", K::Invalid, ""},
         {"../x", "", K::Invalid, ""},
