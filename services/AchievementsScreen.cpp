@@ -3,7 +3,6 @@
 #include "engine/GameObject.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "scenes/MenuPanelFlyIn.h"
 
 namespace bulwark {
 
@@ -28,11 +27,7 @@ void AchievementsScreen::Show(const std::vector<Entry>& entries) {
             d->color = e.unlocked ? unlockedText : lockedText;
         }
     }
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
-}
-
-void AchievementsScreen::Close() {
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveOut(MenuPanelFlyIn::Position::Right);
+    FlyIn();
 }
 
 } // namespace bulwark

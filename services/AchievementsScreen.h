@@ -2,9 +2,9 @@
 // The in-game achievements screen: a panel that flies in from the right with one row
 // per achievement, unlocked ones bright with their date, locked ones dim with what
 // earns them. The scene builds the widgets; the game service fills them through Show.
-#include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "services/ServiceScreen.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +16,7 @@ class UIImage;
 class UIText;
 } // namespace engine
 
-class AchievementsScreen : public engine::Component {
+class AchievementsScreen : public ServiceScreen {
 public:
     struct Entry {
         std::string title;
@@ -37,7 +37,6 @@ public:
     engine::Color lockedText{0.6f, 0.64f, 0.76f, 1};
 
     void Show(const std::vector<Entry>& entries);
-    void Close();
 };
 
 } // namespace bulwark

@@ -3,7 +3,6 @@
 #include "engine/GameObject.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "scenes/MenuPanelFlyIn.h"
 
 namespace bulwark {
 
@@ -53,11 +52,7 @@ void LeaderboardScreen::Show(const std::string& boardTitle, const std::vector<En
         set(row.score, used && !e.gap ? std::to_string(e.score) : "");
         set(row.date, Clamp(e.date, kDateLimit));
     }
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
-}
-
-void LeaderboardScreen::Close() {
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveOut(MenuPanelFlyIn::Position::Right);
+    FlyIn();
 }
 
 } // namespace bulwark

@@ -6,9 +6,9 @@
 // says comes from a file anyone may have edited: each field is shown on one line
 // (control characters and broken UTF-8 become spaces), at most kNameLimit or
 // kDateLimit characters, and cut with "…" where it would pass its column.
-#include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "services/ServiceScreen.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ class UIImage;
 class UIText;
 } // namespace engine
 
-class LeaderboardScreen : public engine::Component {
+class LeaderboardScreen : public ServiceScreen {
 public:
     struct Entry {
         int rank = 0;
@@ -52,7 +52,6 @@ public:
     engine::Color pendingColor{0.55f, 0.75f, 1, 0.16f};
 
     void Show(const std::string& boardTitle, const std::vector<Entry>& entries);
-    void Close();
 };
 
 } // namespace bulwark

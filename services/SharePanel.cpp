@@ -9,7 +9,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
-#include "scenes/MenuPanelFlyIn.h"
 
 #include <algorithm>
 #include <fstream>
@@ -46,7 +45,7 @@ void SharePanel::Show(const engine::ShareRequest& request) {
         image->SetEnabled(shown);
     }
     if (auto* note = pictureNote.Get()) note->SetText(shown ? "" : "The picture could\nnot be made.");
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveIn(MenuPanelFlyIn::Position::Right);
+    FlyIn();
 }
 
 std::string SharePanel::WrapForDisplay(const std::string& text, std::size_t lineLength) {
@@ -86,10 +85,6 @@ void SharePanel::ShowFileNow() {
     if (request_.file.empty()) return SetStatus("There is no picture to show.");
     const bool ok = world().services().urlOpener->OpenFolder(request_.file.parent_path());
     SetStatus(ok ? "Opening the folder..." : "The folder could not be shown.");
-}
-
-void SharePanel::Close() {
-    if (auto* fly = GetComponent<MenuPanelFlyIn>()) fly->MoveOut(MenuPanelFlyIn::Position::Right);
 }
 
 void SharePanel::SetStatus(const char* text) {

@@ -3,9 +3,9 @@
 // desktop's three ways on: E-mail (the mail program, picture attached), Copy text (the
 // message to the clipboard) and Show file (the cache folder in the file manager). Flies
 // in from the right. The scene builds the widgets; InGameShareSheet fills them.
-#include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
+#include "services/ServiceScreen.h"
 #include "engine/services/ShareSheet.h"
 
 #include <cstddef>
@@ -18,7 +18,7 @@ class UIImage;
 class UIText;
 } // namespace engine
 
-class SharePanel : public engine::Component {
+class SharePanel : public ServiceScreen {
 public:
     // The largest picture the panel decodes (a screen's worth).
     static constexpr int kMaxPicturePixels = 8192 * 8192;
@@ -39,7 +39,6 @@ public:
     void EmailNow();
     void CopyTextNow();
     void ShowFileNow();
-    void Close();
 
     const engine::ShareRequest& Request() const { return request_; }
 

@@ -1,6 +1,7 @@
 #include "ads/house/HouseAdsOverlay.h"
 
 #include "ads/house/PromotedGames.h"
+#include "common/WidgetKit.h"
 #include "engine/GameObject.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
@@ -33,53 +34,6 @@ constexpr Color kInk{0.08f, 0.09f, 0.14f, 1.0f};
 constexpr Color kLight{0.95f, 0.96f, 0.98f, 1.0f};
 constexpr Color kAction{0.16f, 0.55f, 0.95f, 1.0f};
 constexpr Color kMuted{0.45f, 0.48f, 0.56f, 1.0f};
-
-// A rectangle centred `at` units from its parent's centre.
-engine::RectTransform& Rect(engine::World& world, std::string name, GameObject& parent, Vec2 at, Vec2 size) {
-    auto& r = engine::RectTransform::Create(world, std::move(name), &parent);
-    r.SetAnchoredPosition(at);
-    r.SetSizeDelta(size);
-    return r;
-}
-
-engine::UIImage& Fill(engine::World& world, std::string name, GameObject& parent, Vec2 at, Vec2 size, Color color,
-                      float corner = 0) {
-    auto& image = Rect(world, std::move(name), parent, at, size).gameObject().AddComponent<engine::UIImage>();
-    image.color = color;
-    if (corner > 0) {
-        image.shape = engine::ImageShape::RoundedRect;
-        image.cornerRadius = corner;
-    }
-    return image;
-}
-
-engine::UIText& Label(engine::World& world, std::string name, GameObject& parent, std::string_view text, Vec2 at,
-                      Vec2 size, float fontSize, Color color, engine::TextAlign align = engine::TextAlign::Center) {
-    auto& label = Rect(world, std::move(name), parent, at, size).gameObject().AddComponent<engine::UIText>();
-    label.SetText(text);
-    label.fontSize = fontSize;
-    label.color = color;
-    label.bold = true;
-    label.alignment = align;
-    label.raycastTarget = false;
-    return label;
-}
-
-engine::RawImage& Picture(engine::World& world, std::string name, GameObject& parent, Vec2 at, Vec2 size,
-                          const std::shared_ptr<const engine::Image>& image) {
-    auto& raw = Rect(world, std::move(name), parent, at, size).gameObject().AddComponent<engine::RawImage>();
-    raw.SetTexture(image);
-    raw.raycastTarget = false;
-    return raw;
-}
-
-engine::Button& PressButton(engine::World& world, std::string name, GameObject& parent, std::string_view caption,
-                            Vec2 at, Vec2 size, Color face, Color ink, float fontSize) {
-    engine::UIImage& image = Fill(world, name, parent, at, size, face, size.y * 0.3f);
-    auto& button = image.gameObject().AddComponent<engine::Button>();
-    Label(world, name + "Label", image.gameObject(), caption, {0, 0}, size, fontSize, ink);
-    return button;
-}
 
 bool HasEveryPicture(const PromotedGame* game) {
     if (!game || game->screenshots.empty()) return false;
@@ -116,20 +70,16 @@ void HouseAdsOverlay::TryLoad(std::shared_ptr<PromotedGames> inventory, double g
 }
 
 GameObject& HouseAdsOverlay::Canvas(int order, const char* name) {
-    GameObject& o = world().CreateObject(name, &gameObject());
-    o.SetLayer(engine::kUILayer);
-    o.AddComponent<engine::Canvas>().sortingOrder = order;
-    return o;
+    return kit::AddCanvas(world(), name, order, &gameObject());
 }
 
 GameObject& HouseAdsOverlay::NewPanel(const char* name) {
     if (!panelCanvas_) panelCanvas_ = Ref<GameObject>(Canvas(kPanelCanvasOrder, "HouseAdPanels"));
-    auto& rect = engine::RectTransform::Create(world(), name, panelCanvas_.Get());
-    rect.Stretch();
+    GameObject& panel = kit::AddFullScreen(world(), name, *panelCanvas_.Get()).gameObject();
     // Takes every press: nothing of the game under the ad reacts.
-    rect.gameObject().AddComponent<engine::UIImage>().color = kBackdrop;
-    panel_ = Ref<GameObject>(rect.gameObject());
-    return rect.gameObject();
+    panel.AddComponent<engine::UIImage>().color = kBackdrop;
+    panel_ = Ref<GameObject>(panel);
+    return panel;
 }
 
 void HouseAdsOverlay::ClosePanel() {
@@ -147,17 +97,19 @@ bool HouseAdsOverlay::ShowFullScreen(std::shared_ptr<const PromotedGame> game, s
     engine::World& w = world();
     shownGame_ = std::move(game);
     GameObject& panel = NewPanel("HouseAdPanel");
-    Label(w, "HouseAdBadge", panel, "Ad", {-470, 880}, {100, 60}, 36, kMuted);
-    Picture(w, "HouseAdScreenshot", panel, {0, 260}, {612, 1088},
-            shownGame_->screenshots.empty() ? nullptr : shownGame_->screenshots.front());
-    Picture(w, "HouseAdIcon", panel, {-330, -470}, {150, 150}, shownGame_->icon);
-    Label(w, "HouseAdTitle", panel, shownGame_->title, {90, -470}, {620, 150}, 62, kLight, engine::TextAlign::Left)
+    kit::AddText(w, "HouseAdBadge", panel, "Ad", {-470, 880}, {100, 60}, 36, kMuted);
+    kit::AddPicture(w, "HouseAdScreenshot", panel, {0, 260}, {612, 1088},
+                    shownGame_->screenshots.empty() ? nullptr : shownGame_->screenshots.front());
+    kit::AddPicture(w, "HouseAdIcon", panel, {-330, -470}, {150, 150}, shownGame_->icon);
+    kit::AddText(w, "HouseAdTitle", panel, shownGame_->title, {90, -470}, {620, 150}, 62, kLight,
+                 engine::TextAlign::Left)
         .ellipsize = true;
-    auto& open = PressButton(w, "HouseAdOpenStore", panel, "Open in store", {0, -680}, {640, 140}, kAction, kLight, 56);
+    auto& open =
+        kit::AddButton(w, "HouseAdOpenStore", panel, "Open in store", {0, -680}, {640, 140}, kAction, kLight, 56);
     open.onClick.Add([this] {
         if (shownGame_) OpenStore(shownGame_->storeAddress);
     });
-    auto& close = PressButton(w, "HouseAdClose", panel, "3", {400, 860}, {200, 110}, kCard, kInk, 46);
+    auto& close = kit::AddButton(w, "HouseAdClose", panel, "3", {400, 860}, {200, 110}, kCard, kInk, 46);
     close.SetInteractable(false);
     close.onClick.Add([this] {
         auto done = std::move(onClosed_);
@@ -183,14 +135,16 @@ void HouseAdsOverlay::ShowVideo(std::shared_ptr<const PromotedGame> game, std::f
     engine::World& w = world();
     shownGame_ = std::move(game);
     GameObject& panel = NewPanel("HouseVideoPanel");
-    Label(w, "HouseVideoBadge", panel, "Ad", {-470, 880}, {100, 60}, 36, kMuted);
-    countdown_ = Ref<engine::UIText>(Label(w, "HouseVideoCountdown", panel, "", {120, 880}, {700, 80}, 48, kLight,
-                                           engine::TextAlign::Right));
-    slide_ = Ref<engine::RawImage>(Picture(w, "HouseVideoSlide", panel, {0, 150}, {720, 1280}, shownGame_->screenshots.front()));
-    Picture(w, "HouseVideoIcon", panel, {-330, -610}, {120, 120}, shownGame_->icon);
-    Label(w, "HouseVideoTitle", panel, shownGame_->title, {80, -610}, {620, 120}, 54, kLight, engine::TextAlign::Left)
+    kit::AddText(w, "HouseVideoBadge", panel, "Ad", {-470, 880}, {100, 60}, 36, kMuted);
+    countdown_ = Ref<engine::UIText>(kit::AddText(w, "HouseVideoCountdown", panel, "", {120, 880}, {700, 80}, 48,
+                                                  kLight, engine::TextAlign::Right));
+    slide_ = Ref<engine::RawImage>(
+        kit::AddPicture(w, "HouseVideoSlide", panel, {0, 150}, {720, 1280}, shownGame_->screenshots.front()));
+    kit::AddPicture(w, "HouseVideoIcon", panel, {-330, -610}, {120, 120}, shownGame_->icon);
+    kit::AddText(w, "HouseVideoTitle", panel, shownGame_->title, {80, -610}, {620, 120}, 54, kLight,
+                 engine::TextAlign::Left)
         .ellipsize = true;
-    auto& skip = PressButton(w, "HouseVideoSkip", panel, "Skip", {0, -800}, {360, 120}, kCard, kInk, 50);
+    auto& skip = kit::AddButton(w, "HouseVideoSkip", panel, "Skip", {0, -800}, {360, 120}, kCard, kInk, 50);
     skip.onClick.Add([this] { EndVideo(VideoEnd::Skipped); });
     videoLeft_ = kVideoSeconds;
     slideFor_ = kSlideSeconds;
@@ -242,16 +196,16 @@ int HouseAdsOverlay::AddBanner(std::shared_ptr<const PromotedGame> game, PelmorA
     const std::string address = game ? game->storeAddress : std::string();
     button.onClick.Add([this, address] { OpenStore(address); });
     if (game) {
-        Picture(w, "HouseBannerIcon", strip, {-395, 0}, {120, 120}, game->icon);
-        Label(w, "HouseBannerTitle", strip, game->title, {-20, 12}, {580, 70}, 50, kInk, engine::TextAlign::Left)
+        kit::AddPicture(w, "HouseBannerIcon", strip, {-395, 0}, {120, 120}, game->icon);
+        kit::AddText(w, "HouseBannerTitle", strip, game->title, {-20, 12}, {580, 70}, 50, kInk, engine::TextAlign::Left)
             .ellipsize = true;
-        Label(w, "HouseBannerHint", strip, "Free in the store", {-20, -40}, {580, 50}, 32, kMuted,
-              engine::TextAlign::Left);
+        kit::AddText(w, "HouseBannerHint", strip, "Free in the store", {-20, -40}, {580, 50}, 32, kMuted,
+                     engine::TextAlign::Left);
     }
-    auto& open = Fill(w, "HouseBannerOpen", strip, {380, 0}, {160, 90}, kAction, 27);
+    auto& open = kit::AddFill(w, "HouseBannerOpen", strip, {380, 0}, {160, 90}, kAction, 27);
     open.raycastTarget = false;
-    Label(w, "HouseBannerOpenLabel", open.gameObject(), "OPEN", {0, 0}, {160, 90}, 40, kLight);
-    Label(w, "HouseBannerBadge", strip, "Ad", {455, 55}, {50, 30}, 22, kMuted);
+    kit::AddText(w, "HouseBannerOpenLabel", open.gameObject(), "OPEN", {0, 0}, {160, 90}, 40, kLight);
+    kit::AddText(w, "HouseBannerBadge", strip, "Ad", {455, 55}, {50, 30}, 22, kMuted);
     strip.SetActive(false);
     banners_.push_back({++nextBanner_, Ref<GameObject>(strip)});
     return nextBanner_;

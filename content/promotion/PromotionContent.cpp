@@ -49,20 +49,11 @@ constexpr Vec2 kLandscapeFrame{420, 236};
 // The single view's card, in the band between the "More games" row and the banner.
 constexpr layout::Area kSingleCard{"SinglePromotionArea", {-90, -668}, {800, 224}};
 
-engine::UIImage& Face(World& world, const std::string& name, GameObject& parent, Vec2 at, Vec2 size, engine::Color c,
-                      float radius) {
-    auto& img = AddRect(world, name, parent, at, size).gameObject().AddComponent<engine::UIImage>();
-    img.shape = engine::ImageShape::RoundedRect;
-    img.cornerRadius = radius;
-    img.color = c;
-    img.raycastTarget = false;
-    return img;
-}
-
 // A front frame with its frame behind at the same place, behind drawn first.
 void AddFramePair(World& world, GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
                   std::vector<Ref<RawImage>>& front, std::vector<Ref<RawImage>>& behind) {
-    Face(world, name + "Slot", parent, at, size + Vec2{8, 8}, engine::Color::FromRGB(0x0d1020), 10);
+    kit::AddFill(world, name + "Slot", parent, at, size + Vec2{8, 8}, engine::Color::FromRGB(0x0d1020), 10)
+        .raycastTarget = false;
     for (int i = 0; i < 2; ++i) {
         auto& image = AddRect(world, name + (i ? "Front" : "Behind"), parent, at, size).gameObject().AddComponent<RawImage>();
         image.raycastTarget = false;
@@ -72,13 +63,7 @@ void AddFramePair(World& world, GameObject& parent, const std::string& name, Vec
 
 engine::UIText& Text(World& world, const std::string& name, GameObject& parent, std::string_view text, Vec2 at,
                      Vec2 size, float fontSize, engine::Color color, engine::TextAlign align) {
-    auto& label = AddRect(world, name, parent, at, size).gameObject().AddComponent<engine::UIText>();
-    label.SetText(text);
-    label.fontSize = fontSize;
-    label.bold = true;
-    label.color = color;
-    label.alignment = align;
-    label.raycastTarget = false;
+    auto& label = kit::AddText(world, name, parent, text, at, size, fontSize, color, align);
     label.ellipsize = true;  // titles come from the feed
     return label;
 }

@@ -126,6 +126,34 @@ MenuPanelFlyIn& AddSidePanel(World& world, GameObject& parent, const char* name)
     return fly;
 }
 
+// A game service screen on its side panel: its card with the title on top, what `fill`
+// puts on the card, and CLOSE at the foot. Objects are named after `prefix`
+// ("<prefix>Panel", "<prefix>Card", "<prefix>Title", "<prefix>CloseButton").
+struct ScreenShell {
+    const char* prefix;
+    Vec2 cardSize;
+    const char* title;
+    float titleY;
+    float closeY;
+};
+
+template <class Screen>
+Screen& AddServiceScreen(World& world, GameObject& parent, const ScreenShell& shell,
+                         void (*fill)(World&, Screen&, MenuCustomizeObject& card, engine::UIText& title)) {
+    const std::string prefix = shell.prefix;
+    MenuPanelFlyIn& fly = AddSidePanel(world, parent, (prefix + "Panel").c_str());
+    auto& screen = fly.gameObject().AddComponent<Screen>();
+    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), prefix + "Card", {0, 0}, shell.cardSize);
+    GameObject& c = card.gameObject();
+    engine::UIText& title = AddLabel(world, prefix + "Title", c, shell.title, {0, shell.titleY}, 80, &card, {900, 0});
+    fill(world, screen, card, title);
+    AddPanelButton(world, c, prefix + "CloseButton", "CLOSE", {0, shell.closeY}, {560, 130},
+                   [s = Ref<ServiceScreen>(screen)] {
+                       if (auto* p = s.Get()) p->Close();
+                   });
+    return screen;
+}
+
 void AddRatePanel(World& world, GameObject& parent) {
     MenuPanelFlyIn& fly = AddSidePanel(world, parent, "RateAppPanel");
     GameObject& panel = fly.gameObject();
@@ -220,12 +248,9 @@ GameObject& AddSignInFailedPanel(World& world, GameObject& parent, SocialManager
     return panel;
 }
 
-void AddLeaderboardPanel(World& world, GameObject& parent) {
-    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "LeaderboardPanel");
-    auto& screen = fly.gameObject().AddComponent<LeaderboardScreen>();
-    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "LeaderboardCard", {0, 0}, {960, 1560});
+void FillLeaderboard(World& world, LeaderboardScreen& screen, MenuCustomizeObject& card, engine::UIText& title) {
     GameObject& c = card.gameObject();
-    screen.title = &AddLabel(world, "LeaderboardTitle", c, "LEADERBOARD", {0, 660}, 80, &card, {900, 0});
+    screen.title = &title;
     // The online board's top ten, a gap, the player's neighbourhood and scores waiting.
     constexpr int kRows = 16;
     constexpr float kTop = 500, kStep = 68;
@@ -252,18 +277,10 @@ void AddLeaderboardPanel(World& world, GameObject& parent) {
         screen.rows.push_back(row);
     }
     screen.emptyText = &AddLabel(world, "LeaderboardEmpty", c, "No scores yet: play a game!", {0, 200}, 48);
-    AddPanelButton(world, c, "LeaderboardCloseButton", "CLOSE", {0, -650}, {560, 130},
-                   [s = Ref<LeaderboardScreen>(screen)] {
-                       if (auto* p = s.Get()) p->Close();
-                   });
 }
 
-void AddAchievementsPanel(World& world, GameObject& parent) {
-    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "AchievementsPanel");
-    auto& screen = fly.gameObject().AddComponent<AchievementsScreen>();
-    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "AchievementsCard", {0, 0}, {960, 1400});
+void FillAchievements(World& world, AchievementsScreen& screen, MenuCustomizeObject& card, engine::UIText&) {
     GameObject& c = card.gameObject();
-    AddLabel(world, "AchievementsTitle", c, "ACHIEVEMENTS", {0, 580}, 80, &card, {900, 0});
     constexpr float kTop = 400, kStep = 185;
     for (std::size_t i = 0; i < std::size(achievements::kAll); ++i) {
         const float y = kTop - kStep * static_cast<float>(i);
@@ -278,10 +295,6 @@ void AddAchievementsPanel(World& world, GameObject& parent) {
         row.detail = &AddText(world, "AchievementDetail" + n, c, "", {80, y - 32}, {700, 50}, 30, engine::TextAlign::Left);
         screen.rows.push_back(row);
     }
-    AddPanelButton(world, c, "AchievementsCloseButton", "CLOSE", {0, -590}, {560, 130},
-                   [s = Ref<AchievementsScreen>(screen)] {
-                       if (auto* p = s.Get()) p->Close();
-                   });
 }
 
 // Three dots joined by two lines: the share picture.
@@ -297,12 +310,8 @@ std::shared_ptr<const engine::Image> SharePicture() {
     return kShare;
 }
 
-void AddSharePanel(World& world, GameObject& parent) {
-    MenuPanelFlyIn& fly = AddSidePanel(world, parent, "SharePanel");
-    auto& panel = fly.gameObject().AddComponent<SharePanel>();
-    MenuCustomizeObject& card = AddCard(world, fly.gameObject(), "ShareCard", {0, 0}, {960, 1640});
+void FillShare(World& world, SharePanel& panel, MenuCustomizeObject& card, engine::UIText&) {
     GameObject& c = card.gameObject();
-    AddLabel(world, "ShareTitle", c, "SHARE", {0, 730}, 80, &card, {900, 0});
     auto& frame = AddRect(world, "ShareFrame", c, {0, 330}, {340, 600}).gameObject().AddComponent<engine::UIImage>();
     frame.color = theme::kScreenDim;
     frame.raycastTarget = false;
@@ -323,9 +332,20 @@ void AddSharePanel(World& world, GameObject& parent) {
         if (auto* s = p.Get()) s->ShowFileNow();
     });
     panel.statusText = &AddText(world, "ShareStatus", c, "", {0, -470}, {900, 60}, 36, engine::TextAlign::Center);
-    AddPanelButton(world, c, "ShareCloseButton", "CLOSE", {0, -680}, {560, 130}, [p] {
-        if (auto* s = p.Get()) s->Close();
-    });
+}
+
+void AddLeaderboardPanel(World& world, GameObject& parent) {
+    AddServiceScreen<LeaderboardScreen>(world, parent, {"Leaderboard", {960, 1560}, "LEADERBOARD", 660, -650},
+                                        FillLeaderboard);
+}
+
+void AddAchievementsPanel(World& world, GameObject& parent) {
+    AddServiceScreen<AchievementsScreen>(world, parent, {"Achievements", {960, 1400}, "ACHIEVEMENTS", 580, -590},
+                                         FillAchievements);
+}
+
+void AddSharePanel(World& world, GameObject& parent) {
+    AddServiceScreen<SharePanel>(world, parent, {"Share", {960, 1640}, "SHARE", 730, -680}, FillShare);
 }
 
 // A share button whose NativeShareScript hides `hide` (the button faces of the icons

@@ -6,7 +6,6 @@
 #include "engine/World.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIImage.h"
 #include "engine/ui/UIText.h"
@@ -31,34 +30,6 @@ Color ThemeSecondary() { return theme::Default().secondary; }
 
 } // namespace
 
-engine::RectTransform& AddRect(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size) {
-    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
-    rect.SetAnchoredPosition(position);
-    rect.SetSizeDelta(size);
-    return rect;
-}
-
-engine::RectTransform& AddFullScreen(World& world, std::string name, GameObject& parent) {
-    auto& rect = engine::RectTransform::Create(world, std::move(name), &parent);
-    rect.Stretch();
-    return rect;
-}
-
-GameObject& AddCanvas(World& world, std::string name, int sortingOrder) {
-    GameObject& o = world.CreateObject(std::move(name));
-    o.SetLayer(engine::kUILayer);
-    o.AddComponent<engine::Canvas>().sortingOrder = sortingOrder;
-    return o;
-}
-
-engine::UIImage& AddImage(World& world, std::string name, GameObject& parent, Vec2 position, Vec2 size, Color color,
-                          bool raycastTarget) {
-    auto& img = AddRect(world, std::move(name), parent, position, size).gameObject().AddComponent<engine::UIImage>();
-    img.color = color;
-    img.raycastTarget = raycastTarget;
-    return img;
-}
-
 void AddBackdrop(World& world, GameObject& parent, std::string name) {
     auto& img = AddFullScreen(world, std::move(name), parent).gameObject().AddComponent<engine::UIImage>();
     img.color = theme::kScreenDim;
@@ -67,14 +38,10 @@ void AddBackdrop(World& world, GameObject& parent, std::string name) {
 engine::UIText& AddLabel(World& world, std::string name, GameObject& parent, std::string_view text, Vec2 position,
                          float fontSize, MenuCustomizeObject* element, Vec2 size) {
     if (size.y <= 0) size.y = fontSize * 1.4f;
-    GameObject& o = AddRect(world, std::move(name), parent, position, size).gameObject();
-    auto& label = o.AddComponent<engine::UIText>();
-    label.SetText(text);
-    label.fontSize = fontSize;
-    label.bold = true;
-    label.raycastTarget = false;  // a label never hides the field or a button from a tap
-    label.color = element ? ThemeSecondary() : theme::kTextDim;
-    o.AddComponent<MenuText>();
+    // A label never hides the field or a button from a tap (the kit's texts take none).
+    auto& label = kit::AddText(world, std::move(name), parent, text, position, size, fontSize,
+                               element ? ThemeSecondary() : theme::kTextDim);
+    label.gameObject().AddComponent<MenuText>();
     if (element) element->secondaryTexts.push_back(&label);
     return label;
 }
@@ -82,16 +49,12 @@ engine::UIText& AddLabel(World& world, std::string name, GameObject& parent, std
 engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name, std::string_view caption,
                               Vec2 position, Vec2 size, std::function<void()> onClick) {
     const theme::MenuTheme& t = theme::Default();
-    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
-    auto& face = o.AddComponent<engine::UIImage>();
-    face.shape = engine::ImageShape::RoundedRect;
-    face.cornerRadius = size.y * 0.3f;
-    face.color = t.primary;
+    auto& face = kit::AddFill(world, name, parent, position, size, t.primary, size.y * 0.3f);
+    GameObject& o = face.gameObject();
     auto& button = o.AddComponent<engine::Button>();
     auto& element = o.AddComponent<MenuCustomizeObject>();
-    auto& accent = AddImage(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, false);
-    accent.shape = engine::ImageShape::RoundedRect;
-    accent.cornerRadius = 4;
+    auto& accent = kit::AddFill(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, 4);
+    accent.raycastTarget = false;
     AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
              &element, {size.x, 0});
     auto& marker = o.AddComponent<MenuButton>();
@@ -109,10 +72,8 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
 engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::string& name,
                                   std::function<void()> onClick, Vec2 size) {
     auto& button = AddMenuButton(world, parent, name, "", {0, 0}, size, std::move(onClick));
-    auto& picture = AddRect(world, name + "Picture", button.gameObject(), {0, size.y * 0.067f}, size * 0.63f)
-                        .gameObject()
-                        .AddComponent<engine::UIImage>();
-    picture.color = theme::Default().secondary;
+    auto& picture = kit::AddFill(world, name + "Picture", button.gameObject(), {0, size.y * 0.067f}, size * 0.63f,
+                                 theme::Default().secondary);
     picture.raycastTarget = false;
     if (auto* element = button.GetComponent<MenuCustomizeObject>()) element->secondaryObjects.push_back(&picture);
     return picture;
@@ -120,15 +81,10 @@ engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::s
 
 MenuCustomizeObject& AddCard(World& world, GameObject& parent, std::string name, Vec2 position, Vec2 size) {
     const theme::MenuTheme& t = theme::Default();
-    GameObject& o = AddRect(world, name, parent, position, size).gameObject();
-    auto& face = o.AddComponent<engine::UIImage>();
-    face.shape = engine::ImageShape::RoundedRect;
-    face.cornerRadius = 48;
-    face.color = theme::kCard;
+    GameObject& o = kit::AddFill(world, name, parent, position, size, theme::kCard, 48).gameObject();
     auto& element = o.AddComponent<MenuCustomizeObject>();
-    auto& strip = AddImage(world, name + "Strip", o, {0, size.y * 0.5f - 30}, {size.x * 0.28f, 10}, t.tertiary, false);
-    strip.shape = engine::ImageShape::RoundedRect;
-    strip.cornerRadius = 5;
+    auto& strip = kit::AddFill(world, name + "Strip", o, {0, size.y * 0.5f - 30}, {size.x * 0.28f, 10}, t.tertiary, 5);
+    strip.raycastTarget = false;
     element.tertiaryObjects = {&strip};
     return element;
 }

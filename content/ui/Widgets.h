@@ -1,8 +1,10 @@
 #pragma once
-// The widget kit the scenes are built of, in canvas units (y up; positions are offsets
-// from the parent's centre). Widgets carry MenuCustomizeObject and MenuText, so the
-// theme's MenuCustomizer colours them. Every button plays the click sound. Widget names
-// are unique per scene (scripts tap them by name).
+// The scenes' themed widgets, made of the widget kit (common/WidgetKit.h), in canvas
+// units (y up; positions are offsets from the parent's centre). They carry
+// MenuCustomizeObject and MenuText, so the theme's MenuCustomizer colours them. Every
+// button plays the click sound. Widget names are unique per scene (scripts tap them by
+// name).
+#include "common/WidgetKit.h"
 #include "engine/Math.h"
 
 #include <functional>
@@ -26,13 +28,11 @@ namespace bulwark::content {
 
 using engine::Vec2;
 
-engine::RectTransform& AddRect(engine::World& world, std::string name, engine::GameObject& parent, Vec2 position,
-                               Vec2 size);
-engine::RectTransform& AddFullScreen(engine::World& world, std::string name, engine::GameObject& parent);
-// A canvas object of its own, drawn in sortingOrder.
-engine::GameObject& AddCanvas(engine::World& world, std::string name, int sortingOrder);
-engine::UIImage& AddImage(engine::World& world, std::string name, engine::GameObject& parent, Vec2 position,
-                          Vec2 size, engine::Color color, bool raycastTarget);
+// The plain pieces, as the kit has them.
+using kit::AddCanvas;
+using kit::AddFullScreen;
+using kit::AddRect;
+
 // A full-screen dim that also keeps taps away from what lies under a modal panel.
 void AddBackdrop(engine::World& world, engine::GameObject& parent, std::string name);
 // A bold label; pass `element` to let the theme colour it (secondary).
