@@ -5,21 +5,20 @@
 // unexpected exception) or one that is not JSON where JSON is promised is a finding.
 // Built and run by scripts/fuzz.sh.
 #include "server/BoardApi.h"
+#include "tests/server/FreePort.h"
 
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <netinet/in.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
 using namespace bulwark::board;
+using bulwark::board::test::FreePort;
 
 namespace {
 
@@ -34,18 +33,6 @@ struct Board {
     long inputs = 0;
 };
 Board* board = nullptr;
-
-int FreePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 void StartRedis(int port, const std::string& dir) {
     const pid_t pid = fork();

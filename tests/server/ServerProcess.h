@@ -3,6 +3,7 @@
 // stopped (SIGKILL if need be) when the object goes.
 #pragma once
 
+#include "FreePort.h"
 #include "server/RedisConnection.h"
 
 #include <httplib.h>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace bulwark::board::test {
-
-// A free loopback port, by binding port 0 and letting it go.
-int FreePort();
 
 class TempDir {
 public:
@@ -39,6 +37,9 @@ public:
     void Start(const std::vector<std::string>& argv, const std::filesystem::path& log);
     void Kill(int signal = 9);
     bool Running();
+    // Its exit status once it ends, or -1 when it is still running after `limit` (then
+    // it is killed).
+    int Wait(std::chrono::milliseconds limit);
 
 private:
     int pid_ = -1;
