@@ -9,7 +9,7 @@ namespace bulwark {
 namespace {
 
 constexpr char kMagic[4] = {'B', 'W', 'R', 'P'};
-constexpr std::uint16_t kFlagBallBonus = 1, kFlagFinished = 2;
+constexpr std::uint16_t kFlagBallBonus = 1, kFlagFinished = 2, kFlagResumed = 4;
 // Frame mask bits, as the header comment lists them.
 enum : std::uint8_t {
     kDt = 1, kPointer = 2, kButtons = 4, kKeys = 8, kWheel = 16, kText = 32, kScreen = 64, kStick = 128
@@ -116,7 +116,8 @@ std::vector<std::uint8_t> WriteReplay(const Replay& replay) {
     w.out.reserve(64 + replay.frames.size() * 4 + replay.checkpoints.size() * kCheckpointBytes);
     for (char c : kMagic) w.U8(static_cast<std::uint8_t>(c));
     w.U16(Replay::kFormatVersion);
-    w.U16(static_cast<std::uint16_t>((replay.ballBonus ? kFlagBallBonus : 0) | (replay.finished ? kFlagFinished : 0)));
+    w.U16(static_cast<std::uint16_t>((replay.ballBonus ? kFlagBallBonus : 0) | (replay.finished ? kFlagFinished : 0) |
+                                    (replay.resumed ? kFlagResumed : 0)));
     const std::string version = replay.gameVersion.substr(0, Replay::kMaxGameVersion);
     w.U8(static_cast<std::uint8_t>(version.size()));
     for (char c : version) w.U8(static_cast<std::uint8_t>(c));
@@ -203,9 +204,10 @@ ReplayReading ReadReplay(std::span<const std::uint8_t> bytes) {
     Replay& rp = out.replay;
     std::uint8_t gameLen = 0;
     if (!r.U16(flags) || !r.U8(gameLen)) return Fail("cut short in the header");
-    if (flags & ~(kFlagBallBonus | kFlagFinished)) return Fail("unknown header flags " + std::to_string(flags));
+    if (flags & ~(kFlagBallBonus | kFlagFinished | kFlagResumed)) return Fail("unknown header flags " + std::to_string(flags));
     rp.ballBonus = flags & kFlagBallBonus;
     rp.finished = flags & kFlagFinished;
+    rp.resumed = flags & kFlagResumed;
     if (gameLen > Replay::kMaxGameVersion) return Fail("the game version is longer than 64 bytes");
     rp.gameVersion.resize(gameLen);
     if (!r.Take(rp.gameVersion.data(), gameLen)) return Fail("cut short in the game version");

@@ -6,7 +6,9 @@
 //   magic      4 bytes  "BWRP"
 //   version    u16      kFormatVersion; a reader refuses any other
 //   flags      u16      bit 0: the ball bonus was granted at the start; bit 1: the game
-//                       reached its end (finalScore is its score); other bits 0
+//                       reached its end (finalScore is its score); bit 2: the game was
+//                       resumed from a saved game and the frames begin there, so it is
+//                       not a whole game and cannot be played back; other bits 0
 //   gameLen    u8       then gameLen bytes: the game version that recorded it (<= 64)
 //   rulesSeed  u64      the seed the game's rules stream started with
 //   finalScore i32
@@ -69,6 +71,7 @@ struct Replay {
     std::uint64_t rulesSeed = 0;
     bool ballBonus = false;
     bool finished = false;
+    bool resumed = false;  // frames from a resumed save on: not a whole game
     std::int32_t finalScore = 0;
     engine::Time::Clock clock;        // the world's clock when the game began
     std::vector<ReplayFrame> frames;  // every frame's screen is filled in

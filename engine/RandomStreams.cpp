@@ -22,4 +22,9 @@ std::uint64_t RandomStreams::StartGame() {
     return gameSeed_;
 }
 
+void RandomStreams::ResumeGame(std::uint64_t seed, const Random::State& rules) {
+    gameSeed_ = seed;
+    rules_.SetState(rules);
+}
+
 } // namespace bulwark::engine

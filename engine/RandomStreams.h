@@ -24,6 +24,8 @@ public:
 
     // Seeds the rules for the next game of the run and returns that game's seed.
     std::uint64_t StartGame();
+    // Goes on with a game that began with `seed` from a stored rules state (a saved game).
+    void ResumeGame(std::uint64_t seed, const Random::State& rules);
     // The seed the rules' stream last started a game with.
     std::uint64_t gameSeed() const { return gameSeed_; }
     int gamesStarted() const { return gamesStarted_; }

@@ -45,7 +45,7 @@ void FieldManager::Start() {
         enemyLives = 1;
     }
     SetupFields();
-    FillBorderWithObjects();
+    if (fillBorderAtStart) FillBorderWithObjects();
     // The filled field slides in during the first aim: the shape is built when the first
     // volley needs it, not in every step of the slide.
     if (GameStateManager* gsm = world().Instance<GameStateManager>())

@@ -54,6 +54,8 @@ public:
     engine::Prefab bonusBallPrefab;
     std::int32_t maxNewObjectsInWave = 20;
     std::int32_t maxNewBonusBallPrefabsInWave = 1;
+    // False for a resumed game: its objects come from the save, not a filled border.
+    bool fillBorderAtStart = true;
     std::vector<engine::Color> dangerColors;                  // strongest first
     std::vector<std::shared_ptr<engine::AudioClip>> blockHitClips;  // strongest first
 

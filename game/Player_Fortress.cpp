@@ -197,6 +197,13 @@ void Player_Fortress::IncreaseBallCount(int value) {
     UpdateLabel();
 }
 
+void Player_Fortress::RestoreBalls(int count, bool bonusTaken) {
+    ballCount = count;
+    extraBallsGained = bonusTaken;
+    remainingBallsToShoot = ballCount;
+    UpdateLabel();
+}
+
 bool Player_Fortress::HasBonusBallsBonus() const {
     return world().prefs().GetInt(kBallBonusKey, 0) == 1;
 }

@@ -68,6 +68,10 @@ public:
     void LoseBonusBalls();
     void AddExtraBalls(int c);
     void IncreaseBallCount(int value);
+    // Whether this game has had its three bonus balls.
+    bool ExtraBallsGained() const { return extraBallsGained; }
+    // A resumed game's balls: the count it had, and whether the bonus is already in it.
+    void RestoreBalls(int count, bool bonusTaken);
 
     void Shoot();
     // Ends the volley at once: the balls still to leave are not fired, and the next

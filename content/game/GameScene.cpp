@@ -5,6 +5,7 @@
 #include "content/behaviours/BehavioursContent.h"
 #include "content/game/AimGuide.h"
 #include "content/game/BallTrail.h"
+#include "content/game/GameSaver.h"
 #include "content/game/Panels.h"
 #include "content/game/RecallButton.h"
 #include "content/game/ScreenShake.h"
@@ -458,11 +459,14 @@ void BuildGameScene(World& world) {
     AddField(world);
     AddBorders(world);
     AddFortress(world);
-    world.CreateObject("TimeManager").AddComponent<TimeManager>();
+    auto& time = world.CreateObject("TimeManager").AddComponent<TimeManager>();
     AddHud(world);
     AddGamePanels(world);
     AddGameAds(world);
     AddGameBehaviours(world);  // the ball count swells as it grows, points float up from broken blocks
+    // Last: a resumed game is put into the scene once everything above has started.
+    if (auto* saver = world.Instance<GameSaver>())
+        if (auto* field = world.FindObjectOfType<FieldManager>(true)) saver->PrepareResume(*field, time);
 }
 
 } // namespace bulwark::content

@@ -3,9 +3,11 @@
 #include "content/ads/AdsContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/behaviours/BehavioursContent.h"
+#include "content/game/GameSaver.h"
 #include "content/game/Panels.h"
 #include "content/game/ScreenShake.h"
 #include "content/menu/IdleFrameRate.h"
+#include "content/menu/MenuPlay.h"
 #include "content/promotion/PromotionContent.h"
 #include "content/services/ServicesContent.h"
 #include "content/ui/MenuLayout.h"
@@ -22,10 +24,8 @@
 #include "engine/ui/UIText.h"
 #include "game/HighscoreText.h"
 #include "game/ScoreManager.h"
-#include "scenes/LoadLevel.h"
 #include "scenes/MenuCustomizeObject.h"
 #include "scenes/MenuPanelFlyIn.h"
-#include "scenes/QuitApplication.h"
 #include "scenes/UpdateInfoPanel.h"
 
 #include <cstdlib>
@@ -154,6 +154,7 @@ void BuildMainMenu(World& world) {
     // The persistent managers first: the menu's buttons reach them through Instance.
     AddLevelManager(world);
     world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
+    world.CreateObject("GameSaver").AddComponent<GameSaver>();
     theme::AddMenuCustomizer(world);
     AddMenuMusic(world);
     world.CreateObject("IdleFrameRate").AddComponent<IdleFrameRate>();
@@ -181,18 +182,7 @@ void BuildMainMenu(World& world) {
     AddLabel(world, "HighscoreCaption", best, "BEST", {0, 62}, 52);
     AddLabel(world, "HighscoreValue", best, "0", {0, -30}, 120, &bestElement).gameObject().AddComponent<HighscoreText>();
 
-    GameObject& playArea = AddArea(world, canvas, layout::kPlay).gameObject();
-    auto& play = AddMenuButton(world, playArea, "PlayButton", "PLAY", {0, 0}, layout::kPlay.size, {});
-    auto& loader = play.gameObject().AddComponent<LoadLevel>();
-    play.onClick.Add([l = Ref<LoadLevel>(loader)] {
-        if (auto* p = l.Get()) p->LoadLevelNow("Game");
-    });
-    GameObject& quitArea = AddArea(world, canvas, layout::kQuit).gameObject();
-    auto& quit = AddMenuButton(world, quitArea, "QuitButton", "QUIT", {0, 0}, layout::kQuit.size, {});
-    auto& quitter = quit.gameObject().AddComponent<QuitApplication>();
-    quit.onClick.Add([q = Ref<QuitApplication>(quitter)] {
-        if (auto* p = q.Get()) p->QuitApp();
-    });
+    AddPlayButtons(world, AddArea(world, canvas, layout::kPlay), AddArea(world, canvas, layout::kQuit));
 
     // Kept for the features that come with their own content files.
     areas.serviceRow = &AddArea(world, canvas, layout::kServiceRow);

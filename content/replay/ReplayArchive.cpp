@@ -73,6 +73,8 @@ bool ReplayArchive::Keep(const Replay& replay, std::string& error) const {
         fs::rename(LastPath(n), LastPath(n + 1), ec);
     }
     if (!Write(LastPath(1), replay, error)) return false;
+    // The best is a game that plays back from its beginning.
+    if (replay.resumed) return true;
     // An unreadable best (damaged, another format) gives way to a readable one.
     const ReplayReading best = fs::exists(BestPath(), ec) ? Read(BestPath()) : ReplayReading{};
     if (best.ok && best.replay.finalScore >= replay.finalScore) return true;

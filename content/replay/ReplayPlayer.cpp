@@ -20,6 +20,10 @@ std::string Describe(const ReplayCheckpoint& c) {
 } // namespace
 
 bool ReplayPlayer::Begin(engine::World& world) {
+    if (replay_.resumed) {
+        Diverge(0, "not a whole game: it was resumed from a saved game and begins there");
+        return false;
+    }
     world.random().SetRunSeed(replay_.rulesSeed);
     world.time().SetClock(replay_.clock);
     // The bonus is read when the fortress wakes: what the recording had.

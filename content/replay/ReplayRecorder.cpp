@@ -1,5 +1,6 @@
 #include "content/replay/ReplayRecorder.h"
 
+#include "content/game/GameSaver.h"
 #include "content/game/GameScene.h"
 #include "engine/GameObject.h"
 #include "engine/World.h"
@@ -63,6 +64,8 @@ void ReplayRecorder::BeforeFrame(engine::World& world, float dt) {
             current_.clock = world.time().clock();
             const Player_Fortress* fortress = world.Instance<Player_Fortress>();
             current_.ballBonus = fortress && fortress->HasBonusBallsBonus();
+            const GameSaver* saver = world.Instance<GameSaver>();
+            current_.resumed = saver && saver->CurrentGameResumed();
             lastState_ = static_cast<int>(gsm->currentGameState);
         }
     }

@@ -4,7 +4,8 @@
 // checkpoint at every change of the game's state. The frame loop calls BeforeFrame once
 // the frame's input is in place and AfterFrame after World::Frame. A game begins with a
 // new GameStateManager in the "Game" scene and ends at GameOver; a game left before its
-// end is dropped (Current() still shows it until then).
+// end is dropped (Current() still shows it until then). A game resumed from a save is
+// recorded from there on and marked resumed: its beginning is in no recording.
 //
 // Checkpoint() is the one measure of a game's state that recording and playback compare.
 #include "common/ReplayFile.h"

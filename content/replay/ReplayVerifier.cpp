@@ -24,6 +24,10 @@ ReplayVerdict VerifyReplay(const Replay& replay) {
         v.reason = "recorded by game version " + replay.gameVersion + ", this is " + BULWARK_VERSION;
         return v;
     }
+    if (replay.resumed) {
+        v.reason = "not a whole game: it was resumed from a saved game";
+        return v;
+    }
     if (!replay.finished) {
         v.reason = "the recorded game did not reach its end";
         return v;

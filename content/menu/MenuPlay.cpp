@@ -1,0 +1,65 @@
+#include "content/menu/MenuPlay.h"
+
+#include "content/game/GameSaver.h"
+#include "content/game/GameScene.h"
+#include "content/ui/MenuLayout.h"
+#include "content/ui/Palette.h"
+#include "content/ui/Widgets.h"
+#include "engine/GameObject.h"
+#include "engine/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UIText.h"
+#include "scenes/LoadLevel.h"
+#include "scenes/QuitApplication.h"
+
+#include <string>
+
+namespace bulwark::content {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Vec2;
+
+void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engine::RectTransform& quitArea) {
+    // The menu's first build makes the saver, which claims its slot only once awake.
+    GameSaver* saver = world.Instance<GameSaver>();
+    if (!saver) saver = world.FindObjectOfType<GameSaver>(true);
+    const std::optional<SavedGame> saved = saver ? saver->store().Load() : std::nullopt;
+
+    // CONTINUE takes PLAY's place; NEW GAME shares QUIT's row.
+    constexpr float kGap = 30;
+    const Vec2 quitSize = menu_layout::kQuit.size;
+    const Vec2 half{(quitSize.x - kGap) / 2, quitSize.y};
+    const float side = (half.x + kGap) / 2;
+    auto& play = saved ? AddMenuButton(world, quitArea.gameObject(), "PlayButton", "NEW GAME", {-side, 0}, half, {})
+                       : AddMenuButton(world, playArea.gameObject(), "PlayButton", "PLAY", {0, 0},
+                                       menu_layout::kPlay.size, {});
+    auto& loader = play.gameObject().AddComponent<LoadLevel>();
+    auto newGame = [l = Ref<LoadLevel>(loader)] {
+        if (auto* p = l.Get()) p->LoadLevelNow(kGameScene);
+    };
+    play.onClick.Add(newGame);
+    auto& quit = AddMenuButton(world, quitArea.gameObject(), "QuitButton", "QUIT", {saved ? side : 0, 0},
+                               saved ? half : quitSize, {});
+    auto& quitter = quit.gameObject().AddComponent<QuitApplication>();
+    quit.onClick.Add([q = Ref<QuitApplication>(quitter)] {
+        if (auto* p = q.Get()) p->QuitApp();
+    });
+    if (!saved) return;
+
+    auto& resume = AddMenuButton(world, playArea.gameObject(), "ContinueButton", "CONTINUE", {0, 0},
+                                 menu_layout::kPlay.size, {});
+    resume.onClick.Add([&world, newGame] {
+        // Gone or damaged since the menu was built: a new game rather than nothing.
+        if (auto* s = world.Instance<GameSaver>(); !s || !s->Continue()) newGame();
+    });
+    if (engine::GameObject* caption = resume.gameObject().FindChild("ContinueButtonCaption"))
+        caption->transform().SetLocalPosition({0, 22, 0});
+    auto& note = AddLabel(world, "ContinueNote", resume.gameObject(),
+                          "turn " + std::to_string(saved->turn) + "  \xc2\xb7  score " + std::to_string(saved->score),
+                          {0, -50}, 34, nullptr, {menu_layout::kPlay.size.x - 40, 44});
+    note.color = palette::kTextDim;
+}
+
+} // namespace bulwark::content
