@@ -3,6 +3,7 @@
 #include "content/ads/AdsContent.h"
 #include "content/audio/AudioContent.h"
 #include "content/behaviours/BehavioursContent.h"
+#include "content/game/DailyChallenge.h"
 #include "content/game/GameSaver.h"
 #include "content/game/Panels.h"
 #include "content/game/ScreenShake.h"
@@ -155,6 +156,7 @@ void BuildMainMenu(World& world) {
     AddLevelManager(world);
     world.CreateObject("ScoreManager").AddComponent<ScoreManager>();
     world.CreateObject("GameSaver").AddComponent<GameSaver>();
+    world.CreateObject("DailyChallenge").AddComponent<DailyChallenge>();
     theme::AddMenuCustomizer(world);
     AddMenuMusic(world);
     world.CreateObject("IdleFrameRate").AddComponent<IdleFrameRate>();
@@ -183,6 +185,7 @@ void BuildMainMenu(World& world) {
     AddLabel(world, "HighscoreValue", best, "0", {0, -30}, 120, &bestElement).gameObject().AddComponent<HighscoreText>();
 
     AddPlayButtons(world, AddArea(world, canvas, layout::kPlay), AddArea(world, canvas, layout::kQuit));
+    AddModeButtons(world, AddArea(world, canvas, layout::kModeRow));
 
     // Kept for the features that come with their own content files.
     areas.serviceRow = &AddArea(world, canvas, layout::kServiceRow);

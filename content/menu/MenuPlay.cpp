@@ -1,5 +1,6 @@
 #include "content/menu/MenuPlay.h"
 
+#include "content/game/DailyChallenge.h"
 #include "content/game/GameSaver.h"
 #include "content/game/GameScene.h"
 #include "content/ui/MenuLayout.h"
@@ -36,7 +37,8 @@ void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engin
                        : AddMenuButton(world, playArea.gameObject(), "PlayButton", "PLAY", {0, 0},
                                        menu_layout::kPlay.size, {});
     auto& loader = play.gameObject().AddComponent<LoadLevel>();
-    auto newGame = [l = Ref<LoadLevel>(loader)] {
+    auto newGame = [&world, l = Ref<LoadLevel>(loader)] {
+        if (auto* daily = world.Instance<DailyChallenge>()) daily->Leave();
         if (auto* p = l.Get()) p->LoadLevelNow(kGameScene);
     };
     play.onClick.Add(newGame);
@@ -60,6 +62,15 @@ void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engin
                           "turn " + std::to_string(saved->turn) + "  \xc2\xb7  score " + std::to_string(saved->score),
                           {0, -50}, 34, nullptr, {menu_layout::kPlay.size.x - 40, 44});
     note.color = palette::kTextDim;
+}
+
+void AddModeButtons(engine::World& world, engine::RectTransform& modeRow) {
+    const auto& slots = menu_layout::kModeSlots;
+    engine::RectTransform& daily = AddArea(world, modeRow.gameObject(), slots[0]);
+    AddMenuButton(world, daily.gameObject(), "DailyButton", "Daily challenge", {0, 0}, slots[0].size, [&world] {
+        if (auto* d = world.Instance<DailyChallenge>()) d->Play();
+    });
+    AddArea(world, modeRow.gameObject(), slots[1]);
 }
 
 } // namespace bulwark::content

@@ -11,5 +11,7 @@ class World;
 namespace bulwark::content {
 
 void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engine::RectTransform& quitArea);
+// The mode row: the daily challenge (DailyChallenge), and the statistics.
+void AddModeButtons(engine::World& world, engine::RectTransform& modeRow);
 
 } // namespace bulwark::content

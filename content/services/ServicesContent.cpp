@@ -367,14 +367,11 @@ GameObject& AddShareButton(World& world, GameObject& parent, const char* name, V
     return button;
 }
 
-// The board the score manager reports to, unless the scene named one.
-constexpr const char* kBoard = "bulwark.highscores";
-
 void NameTheBoard(World& world) {
     std::vector<ScoreManager*> scores;
     world.FindObjectsOfType(scores, true);
     for (ScoreManager* s : scores)
-        if (s->leaderboardID.empty()) s->leaderboardID = kBoard;
+        if (s->leaderboardID.empty()) s->leaderboardID = kMainBoard;
 }
 
 // The menu's service panels on `parent`, wired to the manager.
@@ -456,7 +453,7 @@ void AddGameServices(World& world, GameObject& canvas, GameObject& scorePanel) {
         picture.SetSprite(PodiumPicture());
         GameObject& button = *picture.gameObject().parent();
         button.GetComponent<engine::RectTransform>()->SetAnchoredPosition({330, -115});
-        button.AddComponent<LeaderboardsGeneralButton>().leaderboardID = kBoard;
+        button.AddComponent<LeaderboardsGeneralButton>().leaderboardID = kMainBoard;
         // The shared picture shows the score card without its two icon buttons.
         AddShareButton(world, *card, "ScoreShareButton", {130, 130}, {&button})
             .GetComponent<engine::RectTransform>()

@@ -26,6 +26,9 @@ namespace bulwark::content {
 
 struct MenuAreas;
 
+// The board the score manager reports to, unless the scene (or the game's mode) names one.
+inline constexpr const char* kMainBoard = "bulwark.highscores";
+
 // The persistent service managers; in scenes after the first they are copies that go.
 SocialManager& AddServiceManagers(engine::World& world);
 // The managers, the menu's service buttons in their slots and the service panels

@@ -17,7 +17,8 @@
 //          |              [      QUIT      ]            |
 //     -220 |  [login][board][achieve][rate][share]      |  service row
 //     -400 |  [ More games  ]      [ No ads for an hour]|
-//     -540 |   (free: decorations)           version    |
+//     -630 |  [Daily challenge]   [  Statistics     ]   |  mode row
+//     -760 |                                  version   |
 //     -790 |             banner strip (full width)      |
 //     -960 +--------------------------------------------+
 //
@@ -71,6 +72,13 @@ inline constexpr std::array<Area, 5> kServiceSlots{{
 // --- promotion and ads, side by side under the service row ---
 inline constexpr Area kMoreGames{"MoreGamesArea", {-250, -470}, {460, 130}};
 inline constexpr Area kNoAds{"NoAdsArea", {250, -470}, {460, 130}};
+
+// --- other ways to play, under those: the day's board and the player's statistics ---
+inline constexpr Area kModeRow{"ModeRow", {0, -625}, {1000, 130}};
+inline constexpr std::array<Area, 2> kModeSlots{{
+    {"DailySlot", {-250, 0}, {460, 130}},
+    {"StatsSlot", {250, 0}, {460, 130}},
+}};  // centres relative to kModeRow
 
 // --- bottom ---
 inline constexpr Area kVersion{"VersionArea", {420, -760}, {200, 60}};

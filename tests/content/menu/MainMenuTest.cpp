@@ -55,7 +55,7 @@ void ExpectApartInside(std::span<const layout::Area> areas, const RectF& outer, 
 
 const layout::Area kMenuAreas[] = {
     layout::kSettingsButton, layout::kDevButtons, layout::kTitle, layout::kBest,   layout::kPlay,   layout::kQuit,
-    layout::kServiceRow,     layout::kMoreGames,  layout::kNoAds, layout::kVersion, layout::kBanner,
+    layout::kServiceRow,     layout::kMoreGames,  layout::kNoAds, layout::kModeRow, layout::kVersion, layout::kBanner,
 };
 // The areas the menu itself leaves empty for the features that come with their own files.
 const layout::Area kKeptAreas[] = {layout::kDevButtons, layout::kServiceRow, layout::kMoreGames, layout::kNoAds,
@@ -83,6 +83,7 @@ TEST(MenuLayoutTest, AreasFitTheirParentsAndNeverOverlap) {
     const RectF canvas{-540, -960, 1080, 1920};
     ExpectApartInside(kMenuAreas, canvas);
     ExpectApartInside(layout::kServiceSlots, Box(layout::kServiceRow), layout::kServiceRow.centre);
+    ExpectApartInside(layout::kModeSlots, Box(layout::kModeRow), layout::kModeRow.centre);
 
     const engine::Vec2 card = layout::kSettingsCardSize;
     const RectF cardBox{-card.x / 2, -card.y / 2, card.x, card.y};
