@@ -84,58 +84,48 @@ HttpRequest HttpClient::Post(HttpGet request, std::string body, std::string meth
 }
 
 HttpRequest HttpClient::Start(HttpGet get) {
-    std::uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.emplace_back();
-    }
-    Slot& s = slots_[index];
-    s.gen = nextGen_++;
-    if (nextGen_ == 0) nextGen_ = 1;
-    s.done = false;
+    const HttpHandle handle = slots_.Acquire();
+    Slot& s = *slots_.Get(handle);
     s.get = std::move(get);
-    s.response = {};
-    const HttpHandle handle{index, s.gen};
-    StartTransfer(index, s.gen, s.get);
+    StartTransfer(handle.index, handle.generation, s.get);
     return HttpRequest(shared_from_this(), handle);
 }
 
 bool HttpClient::IsDone(HttpHandle h) const {
-    if (!h.IsValid() || h.index >= slots_.size() || slots_[h.index].gen != h.gen) return true;
-    return slots_[h.index].done;
+    const Slot* s = slots_.Get(h);
+    return !s || s->done;
 }
 
 const HttpResponse* HttpClient::Find(HttpHandle h) const {
-    if (!h.IsValid() || h.index >= slots_.size()) return nullptr;
-    const Slot& s = slots_[h.index];
-    return s.gen == h.gen && s.done ? &s.response : nullptr;
+    const Slot* s = slots_.Get(h);
+    return s && s->done ? &s->response : nullptr;
 }
 
 void HttpClient::Cancel(HttpHandle h) {
-    if (!h.IsValid() || h.index >= slots_.size() || slots_[h.index].gen != h.gen) return;
-    Slot& s = slots_[h.index];
-    if (!s.done) CancelTransfer(h.index);
-    s = Slot{};
-    free_.push_back(h.index);
+    Slot* s = slots_.Get(h);
+    if (!s) return;
+    if (!s->done) CancelTransfer(h.index);
+    *s = Slot{};  // the request and its response (a picture, perhaps) go now, not at reuse
+    slots_.Release(h);
 }
 
 std::size_t HttpClient::PendingCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) { return s.gen && !s.done; }));
+    std::size_t pending = 0;
+    for (std::uint32_t i = 0; i < slots_.size(); ++i)
+        if (slots_.LiveAt(i) && !slots_[i].done) ++pending;
+    return pending;
 }
 
 void HttpClient::Complete(std::uint32_t index, std::uint32_t gen, HttpResponse response) {
-    if (index >= slots_.size() || slots_[index].gen != gen || slots_[index].done) return;
+    Slot* s = slots_.Get({index, gen});
+    if (!s || s->done) return;
     if (!response.ok && response.error.empty()) response.error = "the request failed without a reason";
-    slots_[index].response = std::move(response);
-    slots_[index].done = true;
+    s->response = std::move(response);
+    s->done = true;
 }
 
 const HttpGet* HttpClient::RequestOf(std::uint32_t index) const {
-    return index < slots_.size() && slots_[index].gen ? &slots_[index].get : nullptr;
+    return index < slots_.size() && slots_.LiveAt(index) ? &slots_[index].get : nullptr;
 }
 
 // --- addresses ---

@@ -14,8 +14,8 @@
 //   Pump(), which the World calls once a frame before Update, and results appear there,
 //   on the main thread. No callback runs on another thread.
 // - A request is owned by its HttpRequest: destroying it (a routine that is stopped
-//   destroys its locals) cancels the transfer and frees the slot. Handles are
-//   generation-checked, so a stale one reads as "no such request", never another's.
+//   destroys its locals) cancels the transfer and frees the slot. Requests sit in a
+//   SlotPool, so a stale handle reads as "no such request", never another's.
 // - A failure is a response with ok false and a non-empty error text: a network error
 //   (the library's text), an HTTP status of 400 or above ("HTTP status 404"; the body
 //   the server sent with it is kept, within the cap), a body past its cap, a forbidden
@@ -34,6 +34,7 @@
 // - Work that belongs with a download (scaling a picture, reading a feed with `parse`)
 //   is done off the main thread by clients that have one; the twin does it in Pump().
 #include "engine/Math.h"
+#include "engine/SlotPool.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -109,11 +110,8 @@ struct HttpResponse {
     std::shared_ptr<const HttpParsed> parsed;  // what HttpGet::parse made of the body
 };
 
-struct HttpHandle {
-    std::uint32_t index = 0;
-    std::uint32_t gen = 0;  // 0: no request
-    bool IsValid() const { return gen != 0; }
-};
+// Names one request in its client's slots (generation 0: none).
+using HttpHandle = SlotHandle;
 
 // Owns one request. Move-only; destroying it cancels the request.
 class HttpRequest {
@@ -168,14 +166,11 @@ private:
     HttpRequest Start(HttpGet request);
 
     struct Slot {
-        std::uint32_t gen = 0;  // 0: free
         bool done = false;
         HttpGet get;
         HttpResponse response;
     };
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> free_;
-    std::uint32_t nextGen_ = 1;
+    SlotPool<Slot> slots_;
 };
 
 // Where an address leads.
