@@ -21,14 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kOrder = {"common",   "game", "scenes",     "audio",   "services",
-                                         "promotion", "ads", "behaviours", "content", "app"};
+const std::vector<std::string> kOrder = {"common",   "audio",     "behaviours", "game",    "scenes",
+                                         "services", "promotion", "ads",        "content", "app"};
 
 // content/'s parts: the kit and the look, each subsystem's part of the scenes, the
 // scenes, then "" (content/ itself: the scene list and the systems, which see every
 // scene), then what drives whole games from outside.
-const std::vector<std::string> kContentOrder = {"sounds",     "ui",   "audio", "services", "promotion", "ads",
-                                                "behaviours", "game", "menu",  "",         "replay",    "autoplay"};
+const std::vector<std::string> kContentOrder = {"sounds",    "ui",  "audio", "behaviours", "services", "promotion",
+                                                "ads",       "game", "menu", "",           "replay",   "autoplay"};
 
 int IndexIn(const std::vector<std::string>& order, const std::string& folder) {
     auto it = std::find(order.begin(), order.end(), folder);
@@ -141,7 +141,11 @@ TEST(FolderOrderTest, PlantedIncludesAgainstTheOrderAreFound) {
         {"game/Early.cpp", "#include \"game/FieldManager.h\"", false},
         {"game/Early.cpp", "#include \"common/Remap.h\"", false},
         {"common/Base.h", "  #  include \"game/ScoreManager.h\"", true},
-        {"ads/house/Network.cpp", "#include \"behaviours/Later.h\"", true},
+        {"ads/house/Network.cpp", "#include \"content/Later.h\"", true},
+        {"ads/house/Network.cpp", "#include \"behaviours/SizePingPong.h\"", false},
+        {"audio/Mixer.cpp", "#include \"game/FieldManager.h\"", true},
+        {"behaviours/Spin.cpp", "#include \"audio/SoundOnOff.h\"", false},
+        {"behaviours/Spin.cpp", "#include \"scenes/LoadLevel.h\"", true},
         {"ads/house/Network.cpp", "#include \"services/StoreAddress.h\"", false},
         {"content/Scene.cpp", "#include \"ads/SerialDate.h\"", false},
         {"content/Scene.cpp", "#include \"platform/SdlWindow.h\"", true},
@@ -153,6 +157,7 @@ TEST(FolderOrderTest, PlantedIncludesAgainstTheOrderAreFound) {
         {"content/services/Row.cpp", "#include \"content/ui/Kit.h\"", false},
         {"content/services/Row.cpp", "#include \"content/game/Panels.h\"", true},
         {"content/behaviours/Snow.cpp", "#include \"content/menu/MainMenuScene.h\"", true},
+        {"content/behaviours/Snow.cpp", "#include \"content/services/Row.h\"", true},
         {"content/game/Scene.cpp", "#include \"content/services/Row.h\"", false},
         {"content/menu/Menu.cpp", "#include \"content/Scenes.h\"", true},
         {"content/replay/Player.cpp", "#include \"content/Systems.h\"", false},
