@@ -27,8 +27,8 @@ void SoundOnOff::Start() {
 
 void SoundOnOff::ApplyStoredChoice(engine::World& world) {
     const int value = world.prefs().GetInt(kPreferenceKey, INT_MIN);
-    if (value == 1) engine::AudioListener::SetVolume(1.0f);
-    else if (value == 0) engine::AudioListener::SetVolume(0.0f);
+    if (value == 1) engine::AudioListener::SetVolume(world, 1.0f);
+    else if (value == 0) engine::AudioListener::SetVolume(world, 0.0f);
 }
 
 void SoundOnOff::SwitchSound() {
@@ -46,13 +46,13 @@ void SoundOnOff::SwitchSound() {
 void SoundOnOff::ApplyOn() {
     if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOnSprite);
     if (engine::UIText* text = targetText.Get()) text->SetText(onText);
-    engine::AudioListener::SetVolume(1.0f);
+    engine::AudioListener::SetVolume(world(), 1.0f);
 }
 
 void SoundOnOff::ApplyOff() {
     if (engine::UIImage* image = targetRenderer.Get()) image->SetSprite(soundOffSprite);
     if (engine::UIText* text = targetText.Get()) text->SetText(offText);
-    engine::AudioListener::SetVolume(0.0f);
+    engine::AudioListener::SetVolume(world(), 0.0f);
 }
 
 } // namespace bulwark

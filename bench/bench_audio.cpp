@@ -3,7 +3,6 @@
 #include "content/sounds/GameSounds.h"
 #include "content/sounds/MusicSynth.h"
 #include "engine/World.h"
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 
@@ -30,7 +29,6 @@ struct MixScene {
     World world;
     AudioSystem* audio = nullptr;
     explicit MixScene(bool capture) {
-        AudioListener::SetVolume(1.0f);
         audio = &world.AddSystem<AudioSystem>(AudioMode::Loopback);
         if (!capture) audio->SetCaptureSeconds(0);
         for (int i = 0; i < kSources; ++i) {

@@ -273,7 +273,7 @@ void AudioSystem::SetMainOffset(AudioSource& source, double seconds) {
 }
 
 void AudioSystem::Advance(double seconds) {
-    const float listener = AudioListener::Volume();
+    const float listener = listenerVolume_;
     if (listener != appliedListener_) {
         device_->SetListenerGain(listener);
         appliedListener_ = listener;

@@ -59,6 +59,9 @@ public:
     int sampleRate() const { return device_->sampleRate(); }
     AudioMixer& mixer() { return mixer_; }
     const AudioMixer& mixer() const { return mixer_; }
+    // The listener volume of this world's output (AudioListener::SetVolume), in [0, 1].
+    float listenerVolume() const { return listenerVolume_; }
+    void SetListenerVolume(float volume) { listenerVolume_ = volume; }
 
     // Moves the audio clock on; EndOfFrame calls it with the unscaled frame time.
     void Advance(double seconds);
@@ -130,6 +133,7 @@ private:
     bool warnedFull_ = false;
     int maxCopies_ = kDefaultMaxCopiesPerClip;
     OutputTap tap_;
+    float listenerVolume_ = 1.0f;
     float appliedListener_ = -1.0f;
     unsigned appliedMixer_ = ~0u;
     double elapsed_ = 0.0;       // seconds the clock was moved on

@@ -90,10 +90,8 @@ private:
 
 struct AudioRig {
     explicit AudioRig(engine::AudioMode mode = engine::AudioMode::Loopback, bool withSystem = true) {
-        engine::AudioListener::SetVolume(1.0f);
         if (withSystem) audio = &t.world.AddSystem<engine::AudioSystem>(mode);
     }
-    ~AudioRig() { engine::AudioListener::SetVolume(1.0f); }
 
     // The music manager's object, as the scenes make it: an AudioSource beside it.
     MusicManager& Manager(std::string name = "MusicManager") {

@@ -79,7 +79,7 @@ TEST_F(SwitchTest, MasterSwitchStartsFromTheStoredChoice) {
         SCOPED_TRACE(c.name);
         AudioRig rig;
         Put(rig, c.stored, "SoundOn");
-        AudioListener::SetVolume(0.5f);
+        AudioListener::SetVolume(rig.t.world, 0.5f);
         auto& image = RectTransform::Create(rig.t.world, "SoundButton").gameObject().AddComponent<UIImage>();
         auto& sw = image.gameObject().AddComponent<SoundOnOff>();
         sw.targetRenderer = &image;
@@ -87,7 +87,7 @@ TEST_F(SwitchTest, MasterSwitchStartsFromTheStoredChoice) {
         sw.soundOffSprite = off_;
         rig.t.Frames(1);
         EXPECT_EQ(Stored(rig, "SoundOn"), c.storedAfter);
-        EXPECT_EQ(AudioListener::Volume(), c.volume);
+        EXPECT_EQ(AudioListener::Volume(rig.t.world), c.volume);
         const Image* expected = c.picture == 1 ? on_.get() : c.picture == 0 ? off_.get() : nullptr;
         EXPECT_EQ(image.sprite(), expected);
     }
@@ -116,10 +116,10 @@ TEST_F(SwitchTest, MasterSwitchTogglesStoredValueListenerVolumeAndPicture) {
         sw.soundOffSprite = off_;
         rig.t.Frames(1);
         Put(rig, c.before, "SoundOn");
-        AudioListener::SetVolume(0.5f);
+        AudioListener::SetVolume(rig.t.world, 0.5f);
         sw.SwitchSound();
         EXPECT_EQ(Stored(rig, "SoundOn"), c.after);
-        EXPECT_EQ(AudioListener::Volume(), c.volume);
+        EXPECT_EQ(AudioListener::Volume(rig.t.world), c.volume);
         if (c.volume != 0.5f) {
             EXPECT_EQ(image.sprite(), c.volume > 0 ? on_.get() : off_.get());
         }

@@ -36,12 +36,10 @@ namespace {
 class AudioContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioListener::SetVolume(1.0f);
         content::InstallSystems(t.world, nullptr, AudioMode::None);  // the game's own set
         audio = t.world.GetSystem<AudioSystem>();
         content::RegisterScenes(t.world);
     }
-    void TearDown() override { AudioListener::SetVolume(1.0f); }
     // Press and release over the centre of a widget, through the UI system.
     void Tap(const char* name) { ASSERT_TRUE(t.TapWidget(name)) << "no widget " << name; }
     static bool Contains(const std::vector<std::shared_ptr<AudioClip>>& clips, const AudioClip* clip) {
@@ -120,10 +118,10 @@ TEST_F(AudioContentTest, MenuSwitchesToggleOnATapAndShowTheirState) {
 
     Tap("SoundSwitch");
     EXPECT_EQ(t.world.prefs().GetInt("SoundOn", -1), 0);
-    EXPECT_EQ(AudioListener::Volume(), 0.0f);
+    EXPECT_EQ(AudioListener::Volume(t.world), 0.0f);
     EXPECT_EQ(sound->targetRenderer->sprite(), content::SpeakerPicture(false).get());
     Tap("SoundSwitch");
-    EXPECT_EQ(AudioListener::Volume(), 1.0f);
+    EXPECT_EQ(AudioListener::Volume(t.world), 1.0f);
 
     // The choices hold in the next menu.
     t.world.LoadScene("MainMenu");
@@ -146,12 +144,12 @@ TEST_F(AudioContentTest, StoredSwitchesHoldInWhicheverSceneTheGameStartsIn) {
         TestWorld fresh;  // a run that starts here
         content::InstallSystems(fresh.world, nullptr, AudioMode::None);
         content::RegisterScenes(fresh.world);
-        AudioListener::SetVolume(c.stored ? 0.0f : 1.0f);  // the opposite of the stored choice
+        AudioListener::SetVolume(fresh.world, c.stored ? 0.0f : 1.0f);  // the opposite of the stored choice
         fresh.world.prefs().SetInt("SoundOn", c.stored);
         fresh.world.prefs().SetInt("MusicOn", c.stored);
         ASSERT_TRUE(fresh.world.LoadSceneNow(c.scene));
         fresh.Frames(2);
-        EXPECT_EQ(AudioListener::Volume(), c.volume);
+        EXPECT_EQ(AudioListener::Volume(fresh.world), c.volume);
         float db = 0;
         EXPECT_TRUE(fresh.world.GetSystem<AudioSystem>()->mixer().GetFloat("MusicVolume", db));
         EXPECT_EQ(db, c.musicDb);

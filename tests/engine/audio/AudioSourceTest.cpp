@@ -28,11 +28,7 @@ namespace {
 
 class AudioWorld {
 public:
-    explicit AudioWorld(AudioMode mode) {
-        AudioListener::SetVolume(1.0f);
-        audio = &t.world.AddSystem<AudioSystem>(mode);
-    }
-    ~AudioWorld() { AudioListener::SetVolume(1.0f); }
+    explicit AudioWorld(AudioMode mode) { audio = &t.world.AddSystem<AudioSystem>(mode); }
 
     AudioSource& Source(std::shared_ptr<AudioClip> clip, bool playOnAwake = true, std::string name = "speaker") {
         auto& o = t.world.CreateObject(std::move(name));
@@ -129,6 +125,7 @@ TEST_F(LoopbackTest, OneClipSoundsAsAtMostFourOneShotsTheOldestGivingWay) {
 }
 
 TEST_F(LoopbackTest, VolumeListenerMixerAndMuteScaleTheRenderedLevel) {
+    AudioWorld other(AudioMode::Loopback);  // its volume is its own
     struct Case {
         const char* name;
         std::function<void(AudioSource&, AudioSystem&)> apply;
@@ -136,8 +133,10 @@ TEST_F(LoopbackTest, VolumeListenerMixerAndMuteScaleTheRenderedLevel) {
     };
     const Case cases[] = {
         {"source volume 0.5", [](AudioSource& s, AudioSystem&) { s.SetVolume(0.5f); }, 0.5f},
-        {"listener volume 0.25", [](AudioSource&, AudioSystem&) { AudioListener::SetVolume(0.25f); }, 0.25f},
-        {"listener volume 0", [](AudioSource&, AudioSystem&) { AudioListener::SetVolume(0.0f); }, 0.0f},
+        {"listener volume 0.25", [](AudioSource& s, AudioSystem&) { AudioListener::SetVolume(s.world(), 0.25f); }, 0.25f},
+        {"listener volume 0", [](AudioSource& s, AudioSystem&) { AudioListener::SetVolume(s.world(), 0.0f); }, 0.0f},
+        {"another world's listener volume 0",
+         [&other](AudioSource&, AudioSystem&) { AudioListener::SetVolume(other.t.world, 0.0f); }, 1.0f},
         {"MusicVolume -6.02 dB",
          [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", -6.0206f); }, 0.5f},
         {"MusicVolume +1 dB", [](AudioSource&, AudioSystem& a) { a.mixer().SetFloat("MusicVolume", 1.0f); }, 1.1220f},
@@ -493,6 +492,13 @@ TEST(AudioSourceSettingsTest, OutOfRangeValuesAreClampedAndNaNIgnored) {
     s.SetPitch(std::nanf(""));
     EXPECT_EQ(s.pitch(), AudioSource::kMinPitch);
     EXPECT_TRUE(log.Contains("pitch must be a number"));
-    AudioListener::SetVolume(2.0f);
-    EXPECT_EQ(AudioListener::Volume(), 1.0f);
+    AudioListener::SetVolume(t.world, 2.0f);
+    EXPECT_EQ(AudioListener::Volume(t.world), 1.0f) << "without an AudioSystem nothing plays: it reads 1";
+    auto& audio = t.world.AddSystem<AudioSystem>(AudioMode::None);
+    AudioListener::SetVolume(t.world, 2.0f);
+    EXPECT_EQ(AudioListener::Volume(t.world), 1.0f);
+    AudioListener::SetVolume(t.world, -1.0f);
+    EXPECT_EQ(audio.listenerVolume(), 0.0f);
+    AudioListener::SetVolume(t.world, std::nanf(""));
+    EXPECT_EQ(AudioListener::Volume(t.world), 0.0f) << "NaN is ignored";
 }

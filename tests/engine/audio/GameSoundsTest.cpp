@@ -2,7 +2,6 @@
 #include "content/sounds/GameSounds.h"
 #include "content/sounds/MusicSynth.h"
 #include "engine/Log.h"
-#include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
 #include "tests/TestWorld.h"
 #include "tests/engine/audio/AudioTestSupport.h"
@@ -145,7 +144,6 @@ TEST(GameSoundsTest, SynthesisIsDeterministic) {
 TEST(GameSoundsTest, MusicTrackPlaysThroughTheLoopbackDevice) {
     BULWARK_SKIP_WITHOUT_LOOPBACK();
     engine::LogCapture log;
-    engine::AudioListener::SetVolume(1.0f);
     test::TestWorld t;
     auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
     auto& s = PlayFrom(t, GameSounds::Get().gameTracks[0], 20.0f);  // 16-bit samples, made as it starts
@@ -160,7 +158,6 @@ TEST(GameSoundsTest, MusicTrackPlaysThroughTheLoopbackDevice) {
 TEST(GameSoundsTest, BusyVolleyOverTheMusicNeverLeavesFullScale) {
     BULWARK_SKIP_WITHOUT_LOOPBACK();
     engine::LogCapture log;
-    engine::AudioListener::SetVolume(1.0f);
     test::TestWorld t;
     auto& audio = t.world.AddSystem<engine::AudioSystem>(engine::AudioMode::Loopback);
     const GameSounds& sounds = GameSounds::Get();
