@@ -573,10 +573,10 @@ TEST_F(PreferenceStoreTest, RaiseAndAddStartFromWhatIsStored) {
     };
     for (const Case& c : cases) {
         LogCapture log;
+        const fs::path file = file_.parent_path() / ("case-" + std::to_string(&c - cases) + ".sqlite");
         PreferenceStore store;
-        ASSERT_TRUE(store.Open(file_));
-        store.DeleteAll();
-        if (c.stored) PutRow(file_, "Key", c.stored);
+        ASSERT_TRUE(store.Open(file));
+        if (c.stored) PutRow(file, "Key", c.stored);
         const std::string what = std::string(c.stored ? c.stored : "none") + (c.op == kRaise ? " <- " : " + ") +
                                  std::to_string(c.value);
         if (c.op == kRaise) {
