@@ -1,8 +1,8 @@
-#include "content/behaviours/WrapBelowView.h"
+#include "behaviours/WrapBelowView.h"
 
 #include "engine/Transform.h"
 
-namespace bulwark::content {
+namespace bulwark {
 
 void WrapBelowView::LateUpdate() {
     engine::Transform& t = transform();
@@ -12,4 +12,4 @@ void WrapBelowView::LateUpdate() {
     t.SetPosition(p);
 }
 
-} // namespace bulwark::content
+} // namespace bulwark

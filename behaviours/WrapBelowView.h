@@ -4,7 +4,7 @@
 // created or destroyed while it runs).
 #include "engine/Component.h"
 
-namespace bulwark::content {
+namespace bulwark {
 
 class WrapBelowView : public engine::Component {
 public:
@@ -14,4 +14,4 @@ public:
     void LateUpdate() override;
 };
 
-} // namespace bulwark::content
+} // namespace bulwark

@@ -1,10 +1,10 @@
-#include "content/game/RecallButton.h"
+#include "game/RecallButton.h"
 
 #include "engine/GameObject.h"
 #include "engine/World.h"
 #include "game/GameStateManager.h"
 
-namespace bulwark::content {
+namespace bulwark {
 
 using State = GameStateManager::GameState;
 
@@ -17,4 +17,4 @@ void RecallButton::Update() {
     if (b->activeSelf() != volley) b->SetActive(volley);
 }
 
-} // namespace bulwark::content
+} // namespace bulwark

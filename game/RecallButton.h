@@ -4,7 +4,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 
-namespace bulwark::content {
+namespace bulwark {
 
 class RecallButton : public engine::Component {
 public:
@@ -13,4 +13,4 @@ public:
     void Update() override;
 };
 
-} // namespace bulwark::content
+} // namespace bulwark
