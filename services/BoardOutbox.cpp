@@ -190,6 +190,12 @@ std::size_t BoardOutbox::CountWaiting(const std::string& server) const {
     return s.Bind(1, server).Step() == SQLITE_ROW ? static_cast<std::size_t>(s.Int(0)) : 0;
 }
 
+std::string BoardOutbox::LatestBoard(const std::string& server) const {
+    if (!db_) return {};
+    Statement s(db_, "SELECT board FROM outbox WHERE server = ?1 AND kind = 'score' ORDER BY seq DESC LIMIT 1");
+    return s.Bind(1, server).Step() == SQLITE_ROW ? s.Text(0) : std::string();
+}
+
 bool BoardOutbox::SetState(const std::string& server, const std::string& key, const std::string& state,
                            const std::string& reason) {
     if (!db_) return false;

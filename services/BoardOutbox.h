@@ -66,6 +66,8 @@ public:
     // Every achievement unlocked, sent or not.
     std::vector<std::string> Unlocked(const std::string& server) const;
     std::size_t CountWaiting(const std::string& server) const;  // queued
+    // The board of the player's latest score; empty when there is none.
+    std::string LatestBoard(const std::string& server) const;
     // The server's answer for an item; a taken score's replay is dropped.
     bool SetState(const std::string& server, const std::string& key, const std::string& state,
                   const std::string& reason = {});

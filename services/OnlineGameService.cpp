@@ -432,8 +432,11 @@ void OnlineGameService::TakeCallAnswer() {
 
 void OnlineGameService::ShowLeaderboards(std::string_view board) {
     if (!signedIn_) return;
-    const std::string id = board.empty() ? lastBoard_ : std::string(board);
-    boardShown_ = BoardName(id);
+    // Every board: the one the player played on last.
+    std::string id(board);
+    if (id.empty()) id = lastBoard_;
+    boardShown_ = id.empty() ? outbox_.LatestBoard(server_) : BoardName(id);
+    if (boardShown_.empty()) boardShown_ = BoardName("");
     auto& http = *world_.services().http;
     top_ = http.Get(Request("/v1/boards/" + boardShown_ + "/top?n=" + std::to_string(kTopCount), false));
     around_ = account_ ? http.Get(Request("/v1/boards/" + boardShown_ + "/around/" + Segment(account_->player) +

@@ -16,7 +16,8 @@
 //   is kept as the score's rejection with the board's reason. Taken scores are asked
 //   after now and then until the verifier has decided.
 // - Board ids pass through (a daily "daily-YYYY-MM-DD" too); an id the board cannot take
-//   as it is becomes its nearest board name (BoardName).
+//   as it is becomes its nearest board name (BoardName). Shown without a board id (every
+//   board), the leaderboard is the board the player played on last.
 // - The leaderboard screen shows the board's top ten, the player's neighbourhood when
 //   the player is not among them, and the player's scores not verified yet, marked.
 // - Addresses: https with the certificate checked (the system's store, or caFile);

@@ -327,9 +327,12 @@ TEST_F(OnlineService, TheLeaderboardShowsTheTopTenTheNeighbourhoodAndScoresNotVe
     EXPECT_EQ(screen.rows[16].background.Get()->color, screen.pendingColor);
     EXPECT_FALSE(screen.rows[17].name.Get()->enabled());
 
-    // Away: the player's own scores still show, and the title says so.
+    // The next run, with the board away: every board's screen is the one last played on;
+    // the player's own scores still show, and the title says so.
     board_.up = false;
-    s->ShowLeaderboards("bulwark.highscores");
+    s = Run();
+    ASSERT_TRUE(SignIn(*s));
+    s->ShowLeaderboards("");
     Pump(*s, 3);
     EXPECT_EQ(screen.title.Get()->text(), "LEADERBOARD (OFFLINE)");
     EXPECT_EQ(text(0, 2), "25");
