@@ -258,8 +258,9 @@ int TapSound(engine::World& world, const std::string& file, engine::WavWriter& s
 // The finished game's replay among the last ones kept, and in --record's file.
 void KeepReplay(engine::World& world, const Replay& game, const content::ReplayArchive& archive,
                 const app::Options& opt, bool& recorded) {
-    // The game service sends it with the game's score where its board checks scores.
-    if (engine::GameService* service = world.services().gameService.get())
+    // The game service sends it with the game's score where its board checks scores; a
+    // resumed game is no whole game and would only be refused.
+    if (engine::GameService* service = world.services().gameService.get(); service && !game.resumed)
         service->AttachReplay(WriteReplay(game), game.finalScore);
     std::string error;
     if (!archive.Keep(game, error)) Log::Warning("the game's replay was not kept: " + error);
