@@ -91,6 +91,28 @@ enum Order : int {
 
 const engine::PhysicsMaterial2D kBouncy{0.0f, 1.0f, 0.0f};
 
+// The first wave enters over the border like every wave, but the field stands frozen
+// until the first touch, which would leave it outside the field (and the window) until
+// then. At the end of the scene's first frame, before anything is drawn, a frozen field
+// gets its objects at their cells, as if their slides had run.
+class FirstWaveInPlace : public engine::Component {
+public:
+    void LateUpdate() override {
+        SetEnabled(false);
+        if (world().time().timeScale() != 0) return;
+        slides_.clear();
+        world().FindObjectsOfType(slides_);
+        for (ObjectOnField* slide : slides_) {
+            if (slide->moveT >= 1) continue;
+            slide->transform().SetPosition(slide->targetPosition);
+            slide->moveT = 1;
+        }
+    }
+
+private:
+    std::vector<ObjectOnField*> slides_;
+};
+
 ShapeRenderer& AddShape(GameObject& o, ShapeRenderer::Shape shape, Vec2 size, Color color, int order) {
     auto& s = o.AddComponent<ShapeRenderer>();
     s.shape = shape;
@@ -460,6 +482,7 @@ void BuildGameScene(World& world) {
     AddBorders(world);
     AddFortress(world);
     auto& time = world.CreateObject("TimeManager").AddComponent<TimeManager>();
+    world.CreateObject("FirstWaveInPlace").AddComponent<FirstWaveInPlace>();
     AddHud(world);
     AddGamePanels(world);
     AddGameAds(world);

@@ -113,6 +113,19 @@ TEST_F(GameSceneTest, StartsFrozenInAimingWithTheFieldBorderedAndFramed) {
     EXPECT_GT(topLeft.y, view.y + 0.08f * view.h) << "a band above the field for the score";
     EXPECT_LT(bottomRight.x, view.x + view.w);
     EXPECT_LT(bottomRight.y, view.y + 0.92f * view.h);
+
+    // The first wave stands in its cells from the first frame drawn, although the frozen
+    // field lets nothing slide: every block's face is inside the field and the window.
+    for (const auto& brick : field->allBricks) {
+        const GameObject* block = brick.Get();
+        if (!block) continue;
+        const engine::Vec3 p = block->transform().position();
+        EXPECT_EQ(p, engine::Vec3(std::round(p.x), std::round(p.y), 0)) << block->name() << " stands on a cell";
+        EXPECT_LE(std::abs(p.x), 7.0f);
+        EXPECT_LE(std::abs(p.y), 10.0f);
+        const Vec2 corner = camera->WorldToScreen({p.x + 0.5f * std::copysign(1.0f, p.x), p.y, 0});
+        EXPECT_TRUE(view.Contains(corner)) << block->name() << " at " << p.x << ", " << p.y;
+    }
     EXPECT_FALSE(log.Contains("error"));
 }
 
