@@ -102,18 +102,6 @@ engine::UIText& AddText(World& world, std::string name, GameObject& parent, std:
     return label;
 }
 
-// A button whose caption is no wider than the button, so a panel resting off screen
-// keeps every rectangle off the menu.
-engine::Button& AddPanelButton(World& world, GameObject& parent, std::string name, std::string_view caption, Vec2 position,
-                               Vec2 size, std::function<void()> onClick) {
-    engine::Button& button = AddMenuButton(world, parent, std::move(name), caption, position, size, std::move(onClick));
-    for (GameObject* child : button.gameObject().children())
-        if (child->GetComponent<engine::UIText>())
-            if (auto* rect = child->GetComponent<engine::RectTransform>())
-                rect->SetSizeDelta({size.x, rect->sizeDelta().y});
-    return button;
-}
-
 // A full-screen panel under `parent` that rests off to the right and flies in from there.
 MenuPanelFlyIn& AddSidePanel(World& world, GameObject& parent, const char* name) {
     GameObject& panel = AddFullScreen(world, name, parent).gameObject();
@@ -147,10 +135,10 @@ Screen& AddServiceScreen(World& world, GameObject& parent, const ScreenShell& sh
     GameObject& c = card.gameObject();
     engine::UIText& title = AddLabel(world, prefix + "Title", c, shell.title, {0, shell.titleY}, 80, &card, {900, 0});
     fill(world, screen, card, title);
-    AddPanelButton(world, c, prefix + "CloseButton", "CLOSE", {0, shell.closeY}, {560, 130},
-                   [s = Ref<ServiceScreen>(screen)] {
-                       if (auto* p = s.Get()) p->Close();
-                   });
+    AddMenuButton(world, c, prefix + "CloseButton", "CLOSE", {0, shell.closeY}, {560, 130},
+                  [s = Ref<ServiceScreen>(screen)] {
+                      if (auto* p = s.Get()) p->Close();
+                  });
     return screen;
 }
 
@@ -171,16 +159,16 @@ void AddRatePanel(World& world, GameObject& parent) {
              {780, 140});
     Ref<RateAppRelatedButton> a(answers);
     Ref<ShowStoreWebsite> s(store);
-    AddPanelButton(world, c, "RateNowButton", "RATE NOW", {0, -150}, {600, 140}, [a, s] {
+    AddMenuButton(world, c, "RateNowButton", "RATE NOW", {0, -150}, {600, 140}, [a, s] {
         if (auto* p = a.Get()) p->RateAppButtonClick();
         if (auto* p = s.Get()) p->ShowWebsite();
         if (auto* p = a.Get()) p->MovePanelOut();
     });
-    AddPanelButton(world, c, "RateLaterButton", "LATER", {-150, -330}, {290, 120}, [a] {
+    AddMenuButton(world, c, "RateLaterButton", "LATER", {-150, -330}, {290, 120}, [a] {
         if (auto* p = a.Get()) p->RateLaterButtonClick();
         if (auto* p = a.Get()) p->MovePanelOut();
     });
-    AddPanelButton(world, c, "RateNeverButton", "NEVER", {150, -330}, {290, 120}, [a] {
+    AddMenuButton(world, c, "RateNeverButton", "NEVER", {150, -330}, {290, 120}, [a] {
         if (auto* p = a.Get()) p->RateNeverButtonClick();
         if (auto* p = a.Get()) p->MovePanelOut();
     });
@@ -223,9 +211,9 @@ GameObject& AddInvitationPanel(World& world, GameObject& parent) {
     field.fontSize = 44;
     Ref<GameObject> self(panel);
     Ref<engine::InputField> name(field);
-    AddPanelButton(world, c, "InvitationSignInButton", "SIGN IN", {0, -150}, {600, 130},
-                   [&world, self, name] { SignInFromPanel(world, self, name); });
-    AddPanelButton(world, c, "InvitationNotNowButton", "NOT NOW", {0, -290}, {600, 110}, [self] {
+    AddMenuButton(world, c, "InvitationSignInButton", "SIGN IN", {0, -150}, {600, 130},
+                  [&world, self, name] { SignInFromPanel(world, self, name); });
+    AddMenuButton(world, c, "InvitationNotNowButton", "NOT NOW", {0, -290}, {600, 110}, [self] {
         if (GameObject* p = self.Get()) p->SetActive(false);
     });
     return panel;
@@ -240,9 +228,9 @@ GameObject& AddSignInFailedPanel(World& world, GameObject& parent, SocialManager
     manager.failedLoginText =
         &AddLabel(world, "SignInFailedBody", c, "The score book could not be opened.", {0, 90}, 40, nullptr, {800, 140});
     Ref<GameObject> self(panel);
-    AddPanelButton(world, c, "SignInRetryButton", "RETRY", {0, -100}, {600, 140},
-                   [&world, self] { SignInFromPanel(world, self, nullptr); });
-    AddPanelButton(world, c, "SignInFailedCloseButton", "CLOSE", {0, -270}, {600, 120}, [self] {
+    AddMenuButton(world, c, "SignInRetryButton", "RETRY", {0, -100}, {600, 140},
+                  [&world, self] { SignInFromPanel(world, self, nullptr); });
+    AddMenuButton(world, c, "SignInFailedCloseButton", "CLOSE", {0, -270}, {600, 120}, [self] {
         if (GameObject* p = self.Get()) p->SetActive(false);
     });
     return panel;
@@ -322,13 +310,13 @@ void FillShare(World& world, SharePanel& panel, MenuCustomizeObject& card, engin
     panel.subjectText = &AddLabel(world, "ShareSubject", c, "", {0, -5}, 46, &card, {900, 0});
     panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 220}, 28, engine::TextAlign::Center);
     Ref<SharePanel> p(panel);
-    AddPanelButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
+    AddMenuButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->EmailNow();
     });
-    AddPanelButton(world, c, "ShareCopyButton", "Copy text", {0, -340}, {280, 120}, [p] {
+    AddMenuButton(world, c, "ShareCopyButton", "Copy text", {0, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->CopyTextNow();
     });
-    AddPanelButton(world, c, "ShareShowFileButton", "Show file", {300, -340}, {280, 120}, [p] {
+    AddMenuButton(world, c, "ShareShowFileButton", "Show file", {300, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->ShowFileNow();
     });
     panel.statusText = &AddText(world, "ShareStatus", c, "", {0, -470}, {900, 60}, 36, engine::TextAlign::Center);

@@ -55,8 +55,11 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
     auto& element = o.AddComponent<MenuCustomizeObject>();
     auto& accent = kit::AddFill(world, name + "Accent", o, {0, -size.y * 0.5f + 16}, {size.x * 0.32f, 8}, t.tertiary, 4);
     accent.raycastTarget = false;
-    AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f}, std::min(kCaptionSize, size.y * 0.42f),
-             &element, {size.x, 0});
+    // The caption keeps clear of the rounded ends (a corner radius on each side); one too
+    // long for what is left is drawn smaller.
+    auto& label = AddLabel(world, name + "Caption", o, caption, {0, size.y * 0.05f},
+                           std::min(kCaptionSize, size.y * 0.42f), &element, {size.x - 2 * face.cornerRadius, 0});
+    label.shrinkToFit = true;
     auto& marker = o.AddComponent<MenuButton>();
     marker.buttonImage = &face;
     marker.buttonSymbol = &accent;

@@ -40,7 +40,8 @@ engine::UIText& AddLabel(engine::World& world, std::string name, engine::GameObj
                          Vec2 position, float fontSize, MenuCustomizeObject* element = nullptr,
                          Vec2 size = {960, 0});
 // A rounded themed button with a caption and an accent bar; onClick runs after the
-// click sound starts.
+// click sound starts. Every caption keeps a corner radius of room at both ends and is
+// drawn smaller when it would not fit.
 engine::Button& AddMenuButton(engine::World& world, engine::GameObject& parent, std::string name,
                               std::string_view caption, Vec2 position, Vec2 size, std::function<void()> onClick);
 // A round themed button (120 x 120 by default) with a picture on it, tinted by the

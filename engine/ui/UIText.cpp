@@ -36,12 +36,28 @@ const std::string& UIText::Fitted(RenderBackend& backend, float width, float pix
     return fitted_;
 }
 
+float UIText::ShrunkHeight(RenderBackend& backend, float width, float pixelHeight) {
+    if (text_ == shrunkFrom_ && width == shrunkWidth_ && pixelHeight == shrunkHeight_) return shrunk_;
+    shrunkFrom_ = text_;
+    shrunkWidth_ = width;
+    shrunkHeight_ = pixelHeight;
+    shrunk_ = pixelHeight;
+    // Glyph widths do not scale exactly with the height: shrink, then check again.
+    for (int i = 0; i < 4; ++i) {
+        const float w = backend.MeasureText(text_, shrunk_, bold).x;
+        if (w <= width || w <= 0) break;
+        shrunk_ *= width / w * 0.99f;
+    }
+    return shrunk_;
+}
+
 void UIText::Draw(const UIDrawArgs& args) {
     if (text_.empty()) return;
     const Color c = DrawColor(args.alpha);
-    const float pixelHeight = fontSize * args.pixelsPerUnit.y;
+    float pixelHeight = fontSize * args.pixelsPerUnit.y;
     if (c.a <= 0 || pixelHeight <= 0) return;
     const RectF& r = args.rect;
+    if (shrinkToFit && r.w > 0) pixelHeight = ShrunkHeight(args.backend, r.w, pixelHeight);
     Vec2 anchor{r.x, r.y};
     if (alignment == TextAlign::Center) anchor.x += r.w * 0.5f;
     else if (alignment == TextAlign::Right) anchor.x += r.w;

@@ -4,7 +4,8 @@
 // rectangle by `alignment` and `verticalAlignment` (centred by default), lines split
 // at '\n', nothing wraps and nothing is clipped. SetText with the same text is free.
 // With `ellipsize`, text from outside (a feed, a database) stays inside: the first line
-// only, cut with "…" where it would pass the rectangle's width.
+// only, cut with "…" where it would pass the rectangle's width. With `shrinkToFit`, a
+// text wider than its rectangle is drawn smaller until it fits (a caption on a button).
 #include "engine/RenderBackend.h"
 #include "engine/ui/Graphic.h"
 
@@ -20,6 +21,7 @@ public:
     TextVAlign verticalAlignment = TextVAlign::Middle;
     bool bold = false;
     bool ellipsize = false;
+    bool shrinkToFit = false;
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view text) {
@@ -33,11 +35,15 @@ public:
 
 private:
     const std::string& Fitted(RenderBackend& backend, float width, float pixelHeight);
+    float ShrunkHeight(RenderBackend& backend, float width, float pixelHeight);
 
     std::string text_;
     // The ellipsized text and what it was fitted for: measured again only on a change.
     std::string fitted_, fittedFrom_;
     float fittedWidth_ = -1, fittedHeight_ = -1;
+    // The shrunk pixel height and what it was measured for.
+    std::string shrunkFrom_;
+    float shrunkWidth_ = -1, shrunkHeight_ = -1, shrunk_ = 0;
 };
 
 } // namespace bulwark::engine

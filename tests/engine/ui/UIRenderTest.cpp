@@ -161,3 +161,25 @@ TEST_F(UIRenderTest, EllipsizedTextStaysInsideItsRectangle) {
     DrawnOps();
     EXPECT_NE(Find("text", std::string(21, 'x')), nullptr) << "only labels that ask are cut";
 }
+
+// Captions once touched their buttons' edges: a label that shrinks to fit keeps its size
+// while it fits and is drawn just small enough otherwise (same measure as above).
+TEST_F(UIRenderTest, AShrinkingLabelIsDrawnSmallerOnlyWhenItWouldPassItsRectangle) {
+    RectTransform& rect = Widget("caption", nullptr, {0, 0}, {400, 60});
+    auto& label = rect.gameObject().AddComponent<UIText>();
+    label.fontSize = 40;
+    label.shrinkToFit = true;
+    const struct {
+        std::size_t bytes;
+        float minHeight, maxHeight;
+    } cases[] = {{10, 20, 20}, {20, 20, 20}, {40, 9.5f, 10}, {400, 0.95f, 1}};
+    for (const auto& c : cases) {
+        label.SetText(std::string(c.bytes, 'x'));
+        DrawnOps();
+        const RecordingBackend::Call* drawn = Find("text", label.text());
+        ASSERT_NE(drawn, nullptr) << c.bytes;
+        EXPECT_GE(drawn->size, c.minHeight) << c.bytes;
+        EXPECT_LE(drawn->size, c.maxHeight) << c.bytes;
+        EXPECT_LE(static_cast<float>(c.bytes) * drawn->size / 2, 200.0f) << c.bytes << " bytes stay inside";
+    }
+}
