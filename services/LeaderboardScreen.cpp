@@ -40,10 +40,12 @@ void LeaderboardScreen::Show(const std::string& boardTitle, const std::vector<En
             b->SetEnabled(used);
             b->color = e.playersBest ? highlightColor : e.pending ? pendingColor : rowColor;
         }
-        auto set = [used](const engine::Ref<engine::UIText>& label, const std::string& text) {
+        const engine::Color ink = e.playersBest ? highlightTextColor : textColor;
+        auto set = [used, ink](const engine::Ref<engine::UIText>& label, const std::string& text) {
             if (auto* l = label.Get()) {
                 l->SetEnabled(used);
                 l->ellipsize = true;
+                l->color = ink;
                 l->SetText(text);
             }
         };

@@ -47,8 +47,12 @@ public:
     engine::Ref<engine::UIText> title;
     engine::Ref<engine::UIText> emptyText;  // shown when there are no rows
     std::vector<Row> rows;
+    // The player's best stands out as a solid bar with dark text: a see-through tint
+    // lets the card mix into it, and light text on a mid-tone bar is hard to read.
     engine::Color rowColor{1, 1, 1, 0.06f};
-    engine::Color highlightColor{1, 0.92156863f, 0.015686275f, 0.35f};
+    engine::Color textColor = engine::Color::FromRGB(0x9aa3c2);
+    engine::Color highlightColor = engine::Color::FromRGB(0xfcae33);
+    engine::Color highlightTextColor = engine::Color::FromRGB(0x181d33);
     engine::Color pendingColor{0.55f, 0.75f, 1, 0.16f};
 
     void Show(const std::string& boardTitle, const std::vector<Entry>& entries);

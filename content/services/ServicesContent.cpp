@@ -237,16 +237,21 @@ GameObject& AddSignInFailedPanel(World& world, GameObject& parent, SocialManager
 }
 
 void FillLeaderboard(World& world, LeaderboardScreen& screen, MenuCustomizeObject& card, engine::UIText& title) {
+    screen.textColor = theme::kTextDim;
+    screen.highlightColor = theme::Default().tertiary;
+    screen.highlightTextColor = theme::kCard;
     GameObject& c = card.gameObject();
     screen.title = &title;
     // The online board's top ten, a gap, the player's neighbourhood and scores waiting.
+    // Columns (rank, name, score, date) keep a gap between them and room inside the rows'
+    // rounded ends, so a long name's "…" and the date stand clear.
     constexpr int kRows = 16;
     constexpr float kTop = 500, kStep = 68;
     constexpr engine::TextAlign L = engine::TextAlign::Left, R = engine::TextAlign::Right;
     AddText(world, "LeaderboardHeadRank", c, "#", {-385, kTop + 70}, {80, 50}, 34, R);
-    AddText(world, "LeaderboardHeadName", c, "NAME", {-140, kTop + 70}, {380, 50}, 34, L);
-    AddText(world, "LeaderboardHeadScore", c, "SCORE", {90, kTop + 70}, {200, 50}, 34, R);
-    AddText(world, "LeaderboardHeadDate", c, "DATE", {340, kTop + 70}, {220, 50}, 34, R);
+    AddText(world, "LeaderboardHeadName", c, "NAME", {-170, kTop + 70}, {300, 50}, 34, L);
+    AddText(world, "LeaderboardHeadScore", c, "SCORE", {92.5f, kTop + 70}, {185, 50}, 34, R);
+    AddText(world, "LeaderboardHeadDate", c, "DATE", {315, kTop + 70}, {220, 50}, 34, R);
     for (int i = 0; i < kRows; ++i) {
         const float y = kTop - kStep * static_cast<float>(i);
         const std::string n = std::to_string(i + 1);
@@ -258,9 +263,9 @@ void FillLeaderboard(World& world, LeaderboardScreen& screen, MenuCustomizeObjec
         bg.color = screen.rowColor;
         row.background = &bg;
         row.rank = &AddText(world, "LeaderboardRank" + n, c, "", {-385, y}, {80, 56}, 38, R);
-        row.name = &AddText(world, "LeaderboardName" + n, c, "", {-140, y}, {380, 56}, 38, L);
-        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {90, y}, {200, 56}, 38, R);
-        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {340, y}, {220, 56}, 32, R);
+        row.name = &AddText(world, "LeaderboardName" + n, c, "", {-170, y}, {300, 56}, 38, L);
+        row.score = &AddText(world, "LeaderboardScore" + n, c, "", {92.5f, y}, {185, 56}, 38, R);
+        row.date = &AddText(world, "LeaderboardDate" + n, c, "", {315, y}, {220, 56}, 32, R);
         row.score->bold = true;
         screen.rows.push_back(row);
     }

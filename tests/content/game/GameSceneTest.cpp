@@ -15,6 +15,7 @@
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
 #include "platform/SdlEventTranslator.h"
+#include "tests/Contrast.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ using engine::GameObject;
 using engine::Vec2;
 
 namespace {
-
-// Relative luminance of a colour given in sRGB.
-float Luminance(engine::Color c) {
-    auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
-    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
-}
 
 struct GameSceneTest : ::testing::Test {
     TestWorld t;
@@ -326,12 +321,11 @@ TEST(PaletteTest, BlockRampKeepsNeighboursApartByLightnessAlone) {
     const auto ramp = content::palette::BlockStrengths();
     ASSERT_GE(ramp.size(), 6u);
     for (std::size_t i = 1; i < ramp.size(); ++i) {
-        const float a = Luminance(ramp[i - 1]), b = Luminance(ramp[i]);
+        const float a = test::Luminance(ramp[i - 1]), b = test::Luminance(ramp[i]);
         // Strongest first, each weaker one lighter: by at least 12 % in contrast terms.
         EXPECT_GT((b + 0.05f) / (a + 0.05f), 1.12f) << "entries " << i - 1 << " and " << i;
     }
     for (const auto& c : ramp) {
-        const float contrast = (Luminance(c) + 0.05f) / (Luminance(content::palette::kBlockDigits) + 0.05f);
-        EXPECT_GE(contrast, 3.0f) << "the digits stay readable on every block";
+        EXPECT_GE(test::ContrastRatio(c, content::palette::kBlockDigits), 3.0f) << "the digits stay readable on every block";
     }
 }

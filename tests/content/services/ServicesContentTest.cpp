@@ -1,17 +1,28 @@
 // The player services as the scenes build them: panels, buttons and where they lead.
+#include "content/game/GameScene.h"
 #include "content/menu/MainMenuScene.h"
+#include "content/ui/MenuLayout.h"
 #include "content/Scenes.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIImage.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/UIText.h"
+#include "game/ScoreManager.h"
+#include "services/LeaderboardScreen.h"
+#include "services/NativeShareScript.h"
+#include "tests/Contrast.h"
 #include "tests/PlayerFile.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace bulwark {
 namespace {
@@ -71,6 +82,41 @@ TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
         EXPECT_EQ(t.TapWidget("RateButton"), start == 10) << "start " << start;
     }
     EXPECT_EQ(opener->opened.size(), 1u);
+}
+
+// Readable rows: text against its row at WCAG AA contrast for body text, the player's
+// best and the scores waiting for their check too, and columns apart from each other and clear
+// of the rows' rounded ends.
+TEST_F(MenuWithServices, EveryLeaderboardRowReadsAtTextContrastWithItsColumnsApart) {
+    Start();
+    auto* screen = t.world.FindObjectOfType<LeaderboardScreen>(true);
+    ASSERT_NE(screen, nullptr);
+    std::vector<LeaderboardScreen::Entry> entries(3);
+    entries[0] = {1, "Someone", 900, "2026-12-24"};
+    entries[1] = {2, "Player", 800, "2026-12-23"};
+    entries[1].playersBest = true;
+    entries[2] = {0, "Player", 700, "waiting"};
+    entries[2].pending = true;
+    screen->Show("LEADERBOARD", entries);
+    const auto* card = t.world.Find("LeaderboardCard")->GetComponent<engine::UIImage>();
+    ASSERT_EQ(card->color.a, 1.0f) << "the card is opaque: the rows are seen against it alone";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const LeaderboardScreen::Row& row = screen->rows[i];
+        const engine::Color background = test::Over(row.background->color, card->color);
+        for (const engine::UIText* text : {row.rank.Get(), row.name.Get(), row.score.Get(), row.date.Get()}) {
+            EXPECT_EQ(text->color.a, 1.0f);
+            EXPECT_GE(test::ContrastRatio(text->color, background), 4.5f)
+                << "row " << i + 1 << " (" << text->text() << ")";
+        }
+    }
+    const auto box = [](const auto& ref) { return ref->template GetComponent<engine::RectTransform>()->ScreenRect(); };
+    const LeaderboardScreen::Row& row = screen->rows[0];
+    const RectF bar = box(row.background);
+    const RectF columns[] = {box(row.rank), box(row.name), box(row.score), box(row.date)};
+    EXPECT_GE(columns[0].x - bar.x, bar.h / 4) << "the rank stays clear of the rounded end";
+    EXPECT_GE(bar.x + bar.w - (columns[3].x + columns[3].w), bar.h / 4) << "the date stays clear of the rounded end";
+    for (std::size_t i = 1; i < std::size(columns); ++i)
+        EXPECT_GE(columns[i].x - (columns[i - 1].x + columns[i - 1].w), 20.0f) << "gap before column " << i;
 }
 
 } // namespace
