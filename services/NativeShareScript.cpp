@@ -12,6 +12,8 @@
 #include "engine/ui/UIImage.h"
 #include "services/StoreAddress.h"
 
+#include <algorithm>
+
 namespace bulwark {
 
 using engine::Log;
@@ -19,6 +21,7 @@ using engine::Log;
 void NativeShareScript::OnEnable() {
     if (composed_) return;
     composed_ = true;
+    headLength_ = shareMessage.size();
     shareMessage += "\nLink to Play Store(Android): " + OwnStorePage();
     if (!appStoreID.empty()) shareMessage += "\nLink to App Store(iOS): " + StorePageForNumericAppId(appStoreID);
     if (!hashtag.empty()) shareMessage += "\n#" + hashtag;
@@ -43,6 +46,12 @@ std::filesystem::path NativeShareScript::CapturePath() const {
     return engine::Paths::CacheDir() / name;
 }
 
+std::string NativeShareScript::MessageNow() const {
+    std::string line = headline ? headline() : std::string();
+    if (line.empty()) return shareMessage;
+    return line + shareMessage.substr(std::min(headLength_, shareMessage.size()));
+}
+
 void NativeShareScript::DeactivateRenderers() {
     for (auto& r : renderersToDeactivateOnScreenshot)
         if (auto* p = r.Get()) p->SetEnabled(false);
@@ -60,6 +69,7 @@ void NativeShareScript::ActivateRenderers() {
 void NativeShareScript::ShareScreenshot() {
     if (isProcessing_) return;  // one capture at a time
     isProcessing_ = true;
+    text_ = MessageNow();
     DeactivateRenderers();
     world().services().analytics->LogEvent("shareEvent", {{"Type", "Screenshot Share Attempt"}});
     StartRoutine(Capture());
@@ -78,7 +88,7 @@ engine::Routine NativeShareScript::Capture() {
     engine::Image picture;
     if (!renderer || !renderer->CaptureFrame(picture) || picture.Empty()) {
         Log::Error("NativeShareScript: the frame could not be read; sharing the text alone");
-        world().services().shareSheet->Share({{}, subject, shareMessage});
+        world().services().shareSheet->Share({{}, subject, text_});
         co_return;
     }
     // The share carries no transparency.
@@ -90,10 +100,10 @@ engine::Routine NativeShareScript::Capture() {
     if (!engine::Paths::EnsureDir(path.parent_path()) || !picture.SavePNG(path.string())) {
         Log::Error("NativeShareScript: the screenshot could not be written to " + path.string() +
                    "; sharing the text alone");
-        world().services().shareSheet->Share({{}, subject, shareMessage});
+        world().services().shareSheet->Share({{}, subject, text_});
         co_return;
     }
-    world().services().shareSheet->Share({path, subject, shareMessage});
+    world().services().shareSheet->Share({path, subject, text_});
 }
 
 } // namespace bulwark

@@ -10,12 +10,15 @@
 // used), hands it to the share sheet and shows the hidden elements again. A press while
 // a capture is under way is ignored. A capture or write that fails is logged and shares
 // the text without a picture (an empty file), so the sheet can say so; the elements
-// show again either way.
+// show again either way. When `headline` is set, what it gives at the press (the score
+// just played, say) takes the place of shareMessage's own first line in that share.
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/Routine.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,12 +41,15 @@ public:
     std::string screenshotName = kDefaultScreenshotName;
     std::vector<engine::Ref<engine::RendererComponent>> renderersToDeactivateOnScreenshot;
     std::vector<engine::Ref<engine::UIImage>> imagesToDeactivateOnScreenshot;
+    std::function<std::string()> headline;
 
     void ShareScreenshot();
     void DeactivateRenderers();
     void ActivateRenderers();
 
     bool IsProcessing() const { return isProcessing_; }
+    // The text a share made now would carry.
+    std::string MessageNow() const;
     // The file a share writes: the cache folder and the checked screenshotName.
     std::filesystem::path CapturePath() const;
 
@@ -55,6 +61,8 @@ private:
 
     bool composed_ = false;
     bool isProcessing_ = false;
+    std::size_t headLength_ = std::string::npos;  // shareMessage as the scene set it, before the links
+    std::string text_;            // what the capture under way shares
 };
 
 } // namespace bulwark

@@ -48,6 +48,28 @@ void SharePanel::Show(const engine::ShareRequest& request) {
     FlyIn();
 }
 
+namespace {
+
+// Where a line over `limit` bytes is best cut: after the last space (which goes) or after
+// an address's separator, so a word, a host or a package name ("com.example.game") stays
+// whole; without either, inside the word, never inside a character. `skip` is set to
+// the bytes dropped at the cut.
+std::size_t CutPoint(std::string_view line, std::size_t limit, std::size_t& skip) {
+    skip = 0;
+    for (std::size_t i = limit + 1; i-- > 1;) {
+        if (i < line.size() && line[i] == ' ') {
+            skip = 1;
+            return i;
+        }
+        if (std::string_view("/?&=#-").find(line[i - 1]) != std::string_view::npos) return i;
+    }
+    std::size_t cut = limit;
+    while (cut > 1 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+} // namespace
+
 std::string SharePanel::WrapForDisplay(const std::string& text, std::size_t lineLength) {
     if (lineLength == 0) return text;
     std::string out;
@@ -57,11 +79,10 @@ std::string SharePanel::WrapForDisplay(const std::string& text, std::size_t line
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + start, end - start);
         while (line.size() > lineLength) {
-            std::size_t cut = line.rfind(' ', lineLength);
-            const bool atSpace = cut != std::string_view::npos && cut > 0;
-            if (!atSpace) cut = lineLength;
+            std::size_t skip = 0;
+            const std::size_t cut = CutPoint(line, lineLength, skip);
             out.append(line.substr(0, cut)).push_back('\n');
-            line.remove_prefix(atSpace ? cut + 1 : cut);
+            line.remove_prefix(cut + skip);
         }
         out.append(line);
         if (end == text.size()) break;

@@ -29,8 +29,9 @@ public:
     engine::Ref<engine::UIText> messageText;
     engine::Ref<engine::UIText> statusText;  // what the last button did
     engine::Ref<engine::UIText> pictureNote;  // in the picture's place when none could be made
-    // The message is shown in lines of at most this many characters (broken at a space,
-    // or inside a long address).
+    // The message is shown in lines of at most this many bytes, broken at a space or
+    // after an address's separator (/ ? & = # -), never inside a host or package name;
+    // only a word longer than a line is cut inside.
     std::size_t messageLineLength = 56;
     // The picture is fitted into this box (canvas units), keeping its proportions.
     engine::Vec2 pictureBox{320, 569};

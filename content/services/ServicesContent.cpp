@@ -341,13 +341,35 @@ void AddSharePanel(World& world, GameObject& parent) {
     AddServiceScreen<SharePanel>(world, parent, {"Share", {960, 1640}, "SHARE", 730, -680}, FillShare);
 }
 
+// What a share says above its links: only a score that was really played, never "a new
+// score" that is not there. The menu's shares the best when there is one.
+constexpr const char* kMenuShareMessage = "Hi! Can you hold the centre? Play Bulwark with me.";
+
+std::string MenuShareHeadline(World& world) {
+    const ScoreManager* scores = world.Instance<ScoreManager>();
+    if (!scores || scores->highscore <= 0) return {};
+    return "Hi! My best in Bulwark is " + std::to_string(scores->highscore) + ". Can you beat it?";
+}
+
+// `bestBefore`: the best this game started with, so only a score above it is a new best.
+std::string GameShareHeadline(World& world, std::int32_t bestBefore) {
+    const ScoreManager* scores = world.Instance<ScoreManager>();
+    if (!scores) return {};
+    const std::string points = std::to_string(scores->score);
+    if (scores->score > bestBefore) return "Hi! A new best in Bulwark: " + points + "!";
+    return "Hi! I just scored " + points + " in Bulwark.";
+}
+
 // A share button whose NativeShareScript hides `hide` (the button faces of the icons
-// on the picture) while it captures.
-GameObject& AddShareButton(World& world, GameObject& parent, const char* name, Vec2 size, std::vector<GameObject*> hide) {
+// on the picture) while it captures and opens its message with `headline`.
+GameObject& AddShareButton(World& world, GameObject& parent, const char* name, Vec2 size, std::vector<GameObject*> hide,
+                           std::function<std::string()> headline) {
     auto& picture = AddPictureButton(world, parent, name, {}, size);
     picture.SetSprite(SharePicture());
     GameObject& button = *picture.gameObject().parent();
     auto& share = button.AddComponent<NativeShareScript>();
+    share.shareMessage = kMenuShareMessage;
+    share.headline = std::move(headline);
     hide.push_back(&button);
     for (GameObject* o : hide) {
         if (auto* img = o->GetComponent<engine::UIImage>()) share.imagesToDeactivateOnScreenshot.push_back(img);
@@ -429,7 +451,8 @@ void AddMenuServices(World& world, MenuAreas& areas) {
                          menu_layout::kServiceSlotSize)
             .SetSprite(StarPicture());
     }
-    if (engine::RectTransform* slot = areas.serviceSlots[4]) AddShareButton(world, slot->gameObject(), "ShareButton", slotSize, {});
+    if (engine::RectTransform* slot = areas.serviceSlots[4])
+        AddShareButton(world, slot->gameObject(), "ShareButton", slotSize, {}, [&world] { return MenuShareHeadline(world); });
     if (areas.panels) {
         AddServicePanels(world, *areas.panels, social);
         areas.invitation = social.firstStartCanvas.Get();
@@ -448,7 +471,9 @@ void AddGameServices(World& world, GameObject& canvas, GameObject& scorePanel) {
         button.GetComponent<engine::RectTransform>()->SetAnchoredPosition({330, -115});
         button.AddComponent<LeaderboardsGeneralButton>().leaderboardID = kMainBoard;
         // The shared picture shows the score card without its two icon buttons.
-        AddShareButton(world, *card, "ScoreShareButton", {130, 130}, {&button})
+        const std::int32_t bestBefore = world.prefs().GetInt(ScoreManager::kHighscoreKey, 0);
+        AddShareButton(world, *card, "ScoreShareButton", {130, 130}, {&button},
+                       [&world, bestBefore] { return GameShareHeadline(world, bestBefore); })
             .GetComponent<engine::RectTransform>()
             ->SetAnchoredPosition({-330, -115});
     }

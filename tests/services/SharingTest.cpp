@@ -64,6 +64,25 @@ TEST(ShareMessage, ComposedOnceWithTheLinksAndTheHashtagThatAreSet) {
     }
 }
 
+TEST(ShareMessage, AHeadlineAsItStandsAtThePressTakesTheFirstLinesPlaceAndKeepsTheLinks) {
+    test::TestWorld t;
+    std::string line;
+    NativeShareScript* share = nullptr;
+    {
+        engine::World::BuildScope scope(t.world);
+        share = &t.world.CreateObject("Share").AddComponent<NativeShareScript>();
+        share->hashtag = "score";
+        share->headline = [&line] { return line; };
+    }
+    t.Frames(1);
+    const std::string links = kPlayLine + "\n#score";
+    EXPECT_EQ(share->MessageNow(), "Hi! We have a new score!" + links) << "an empty headline keeps the message";
+    line = "Hi! I just scored 340.";
+    EXPECT_EQ(share->MessageNow(), "Hi! I just scored 340." + links);
+    line = "Hi! A new best: 900!";
+    EXPECT_EQ(share->MessageNow(), "Hi! A new best: 900!" + links) << "asked again at each share";
+}
+
 // A headless picture: a red square over a blue background, a green square hidden
 // during the capture; a real renderer and cache folder in a temporary data folder.
 class Sharing : public ::testing::Test {
@@ -217,7 +236,6 @@ TEST_F(Sharing, PanelShowsTheRequestAndPassesItOn) {
     share->ShareScreenshot();
     t.Frames(1);
     EXPECT_EQ(panel.messageText->text(), SharePanel::WrapForDisplay(share->shareMessage, panel.messageLineLength));
-    EXPECT_EQ(SharePanel::WrapForDisplay("ab cd efgh\nhttps://x.y/abcdefg", 5), "ab cd\nefgh\nhttps\n://x.\ny/abc\ndefg");
     ASSERT_NE(panel.picture->sprite(), nullptr);
     EXPECT_EQ(panel.picture->sprite()->Width(), 60);
     panel.EmailNow();
@@ -227,6 +245,25 @@ TEST_F(Sharing, PanelShowsTheRequestAndPassesItOn) {
     EXPECT_EQ(desktop->mails[0].attachment, dir_ / "cache" / "screenshot.png");
     EXPECT_EQ(desktop->copied, std::vector<std::string>{share->shareMessage});
     EXPECT_EQ(opener->folders, std::vector<fs::path>{dir_ / "cache"});
+}
+
+TEST(SharePanelText, LinesBreakBetweenWordsOrAfterAnAddresssSeparatorsNeverInsideAName) {
+    const std::string play = "Link to Play Store(Android): https://play.google.com/store/apps/details?id=com.example.bulwark";
+    struct Case {
+        std::string text;
+        std::size_t length;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {play, 56, "Link to Play Store(Android): https://play.google.com/\nstore/apps/details?id=com.example.bulwark"},
+        {play, 30, "Link to Play Store(Android):\nhttps://play.google.com/store/\napps/details?id=\ncom.example.bulwark"},
+        {"ab cd efgh\n\nij", 5, "ab cd\nefgh\n\nij"},
+        {"abcdefgh", 5, "abcde\nfgh"},                            // one word longer than a line
+        {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\n\xC3\xA9\n\xC3\xA9"},  // never half a character
+        {"short", 0, "short"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SharePanel::WrapForDisplay(c.text, c.length), c.expected) << c.text << " at " << c.length;
 }
 
 TEST(ScreenshotToSpriteTest, BlackPictureHasTheCamerasSizeAndCanBeHidden) {

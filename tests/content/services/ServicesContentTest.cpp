@@ -84,6 +84,42 @@ TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
     EXPECT_EQ(opener->opened.size(), 1u);
 }
 
+// What a share says first: the score played or the best there is, never a new score
+// that was not made.
+TEST(ShareTexts, SayOnlyWhatWasPlayed) {
+    struct Case {
+        const char* scene;
+        int storedBest;
+        int score;  // of the game that ends
+        const char* expected;
+    };
+    const Case cases[] = {
+        {content::kMainMenuScene, 0, 0, "Hi! Can you hold the centre? Play Bulwark with me.\n"},
+        {content::kMainMenuScene, 12040, 0, "Hi! My best in Bulwark is 12040. Can you beat it?\n"},
+        {content::kGameScene, 500, 340, "Hi! I just scored 340 in Bulwark.\n"},
+        {content::kGameScene, 500, 900, "Hi! A new best in Bulwark: 900!\n"},
+        {content::kGameScene, 0, 0, "Hi! I just scored 0 in Bulwark.\n"},
+    };
+    for (const Case& c : cases) {
+        test::TestWorld t;
+        t.world.AddSystem<engine::UISystem>();
+        content::RegisterScenes(t.world);
+        t.world.prefs().SetInt("FirstSignIn", 0);
+        t.world.prefs().SetInt(ScoreManager::kHighscoreKey, c.storedBest);
+        ASSERT_TRUE(t.world.LoadSceneNow(c.scene));
+        t.Frames(2);
+        const bool menu = std::string_view(c.scene) == content::kMainMenuScene;
+        engine::GameObject* button = t.world.Find(menu ? "ShareButton" : "ScoreShareButton");
+        ASSERT_NE(button, nullptr) << c.scene;
+        ScoreManager* scores = t.world.Instance<ScoreManager>();
+        ASSERT_NE(scores, nullptr);
+        scores->score = c.score;
+        const std::string text = button->GetComponent<NativeShareScript>()->MessageNow();
+        EXPECT_EQ(text.rfind(c.expected, 0), 0u) << c.scene << " " << c.storedBest << "/" << c.score << ": " << text;
+        EXPECT_EQ(text.find("new score"), std::string::npos) << text;
+    }
+}
+
 // Readable rows: text against its row at WCAG AA contrast for body text, the player's
 // best and the scores waiting for their check too, and columns apart from each other and clear
 // of the rows' rounded ends.
