@@ -14,6 +14,7 @@
 #include "content/ui/MenuLayout.h"
 #include "content/ui/Palette.h"
 #include "content/ui/Pictures.h"
+#include "content/ui/RowLayout.h"
 #include "content/ui/Theme.h"
 #include "content/ui/Widgets.h"
 #include "engine/GameObject.h"
@@ -189,6 +190,7 @@ void BuildMainMenu(World& world) {
 
     // Kept for the features that come with their own content files.
     areas.serviceRow = &AddArea(world, canvas, layout::kServiceRow);
+    areas.serviceRow->gameObject().AddComponent<RowLayout>().spacing = layout::kServiceSlotStep;
     for (std::size_t i = 0; i < layout::kServiceSlots.size(); ++i)
         areas.serviceSlots[i] = &AddArea(world, areas.serviceRow->gameObject(), layout::kServiceSlots[i]);
     areas.moreGames = &AddArea(world, canvas, layout::kMoreGames);

@@ -438,11 +438,12 @@ void AddMenuServices(World& world, MenuAreas& areas) {
             if (auto* p = a.Get()) p->ShowAchievementsNow();
         });
     }
-    // Rate: the store page, from the tenth start on.
+    // Rate: the store page, from the tenth start on; until then its slot is off and the
+    // row closes up.
     if (engine::RectTransform* slot = areas.serviceSlots[3]) {
+        slot->gameObject().AddComponent<RateAppButtonDelayed>();
         GameObject& holder = AddRect(world, "RateButtonHolder", slot->gameObject(), {0, 0}, menu_layout::kServiceSlotSize)
                                  .gameObject();
-        holder.AddComponent<RateAppButtonDelayed>();
         auto& store = holder.AddComponent<ShowStoreWebsite>();
         AddPictureButton(world, holder, "RateButton",
                          [s = Ref<ShowStoreWebsite>(store)] {

@@ -59,15 +59,18 @@ inline constexpr Area kPlay{"PlayArea", {0, 85}, {680, 210}};
 inline constexpr Area kQuit{"QuitArea", {0, -110}, {680, 120}};
 
 // --- game services: sign-in, leaderboard, achievements, rate, share (left to right) ---
+// The row closes ranks over a slot that is switched off (the rate button before the
+// tenth start): the slots shown stand kServiceSlotStep apart, centred in the row.
 inline constexpr Area kServiceRow{"ServiceRow", {0, -310}, {1000, 180}};
 inline constexpr Vec2 kServiceSlotSize{150, 150};
+inline constexpr float kServiceSlotStep = 190;
 inline constexpr std::array<Area, 5> kServiceSlots{{
-    {"LoginSlot", {-380, 0}, kServiceSlotSize},
-    {"LeaderboardSlot", {-190, 0}, kServiceSlotSize},
+    {"LoginSlot", {-2 * kServiceSlotStep, 0}, kServiceSlotSize},
+    {"LeaderboardSlot", {-kServiceSlotStep, 0}, kServiceSlotSize},
     {"AchievementsSlot", {0, 0}, kServiceSlotSize},
-    {"RateSlot", {190, 0}, kServiceSlotSize},
-    {"ShareSlot", {380, 0}, kServiceSlotSize},
-}};  // centres relative to kServiceRow
+    {"RateSlot", {kServiceSlotStep, 0}, kServiceSlotSize},
+    {"ShareSlot", {2 * kServiceSlotStep, 0}, kServiceSlotSize},
+}};  // centres relative to kServiceRow, all five shown
 
 // --- promotion and ads, side by side under the service row ---
 inline constexpr Area kMoreGames{"MoreGamesArea", {-250, -470}, {460, 130}};

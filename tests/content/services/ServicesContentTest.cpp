@@ -79,6 +79,18 @@ TEST(MenuServices, RateButtonWaitsForTheTenthStart) {
         content::RegisterScenes(t.world);
         ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
         t.Frames(2);
+        // The buttons shown stand evenly in the row, centred on it: no hole where the
+        // rate button will come.
+        std::vector<float> centres;
+        for (const char* name : {"LoginButton", "LeaderboardButton", "AchievementsButton", "RateButton", "ShareButton"})
+            if (engine::GameObject* o = t.world.Find(name); o && o->activeInHierarchy()) {
+                const RectF r = o->GetComponent<engine::RectTransform>()->ScreenRect();
+                centres.push_back(r.x + r.w / 2);
+            }
+        ASSERT_EQ(centres.size(), start == 10 ? 5u : 4u) << "start " << start;
+        for (std::size_t i = 1; i < centres.size(); ++i)
+            EXPECT_NEAR(centres[i] - centres[i - 1], content::menu_layout::kServiceSlotStep, 0.5f) << "start " << start;
+        EXPECT_NEAR((centres.front() + centres.back()) / 2, 540, 0.5f) << "start " << start;
         EXPECT_EQ(t.TapWidget("RateButton"), start == 10) << "start " << start;
     }
     EXPECT_EQ(opener->opened.size(), 1u);
