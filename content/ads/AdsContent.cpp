@@ -66,9 +66,10 @@ void AddMenuAds(World& world, MenuAreas& areas) {
     if (areas.noAds) {
         auto& button = AddMenuButton(world, areas.noAds->gameObject(), "NoAdsButton", "No ads for an hour", {0, 0},
                                      layout::kNoAds.size, {});
-        for (GameObject* child : button.gameObject().children())
-            if (auto* caption = child->GetComponent<engine::UIText>()) caption->fontSize = 40;  // a long caption
         auto& remover = button.gameObject().AddComponent<RemoveAdsScript>();
+        // The caption itself confirms: "No ads until 14:05".
+        if (GameObject* caption = button.gameObject().FindChild("NoAdsButtonCaption"))
+            remover.confirmation = caption->GetComponent<engine::UIText>();
         button.onClick.Add([r = Ref<RemoveAdsScript>(remover)] {
             if (auto* p = r.Get()) p->RemoveAdsForHours(1);
         });

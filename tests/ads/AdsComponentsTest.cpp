@@ -204,6 +204,14 @@ TEST(AdsComponentsTest, ButtonTargetsReachTheManager) {
     auto& o = w.t.world.CreateObject("Buttons");
     o.AddComponent<ShowAdTestButton>().ShowAd();
     EXPECT_EQ(w.pelmor->interstitials.back()->shows, 1);
-    o.AddComponent<RemoveAdsScript>().RemoveAdsForHours(1);
+    auto& remover = o.AddComponent<RemoveAdsScript>();
+    auto& said = w.t.world.CreateObject("Caption").AddComponent<engine::UIText>();
+    said.SetText("No ads for an hour");
+    remover.confirmation = &said;
+    remover.RemoveAdsForHours(1);
     EXPECT_EQ(w.StoredNextAdDate(), "2026-12-24 13:00:00");
+    EXPECT_EQ(said.text(), "No ads until 13:00") << "the press says it worked";
+    w.SetLocal(2026, 12, 24, 23, 30);
+    remover.RemoveAdsForHours(1);
+    EXPECT_EQ(said.text(), "No ads until 2026-12-25 00:30") << "past midnight the day is named";
 }

@@ -14,6 +14,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/UIText.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
@@ -57,6 +58,17 @@ struct AdsScenesTest : ::testing::Test {
 };
 
 } // namespace
+
+TEST_F(AdsScenesTest, NoAdsForAnHourSaysUntilWhenOncePressed) {
+    Prefs().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
+    ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
+    t.RunFor(0.5f);
+    auto* caption = Find("NoAdsButtonCaption")->GetComponent<engine::UIText>();
+    EXPECT_EQ(caption->text(), "No ads for an hour");
+    ASSERT_TRUE(t.TapWidget("NoAdsButton"));
+    EXPECT_EQ(caption->text().rfind("No ads until ", 0), 0u) << caption->text();
+    EXPECT_TRUE(Prefs().HasKey(AdsManager::kNextAdDateKey));
+}
 
 TEST_F(AdsScenesTest, MenuBannerSitsInItsAreaClearOfEveryButton) {
     ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
