@@ -250,6 +250,9 @@ std::function<void()> Close(MenuPanelFlyIn& fly) {
     };
 }
 
+constexpr const char* kFeedbackSent = "Thank you, sent.";
+constexpr const char* kFeedbackTooShort = "A little more, please.";
+
 // FEEDBACK on the settings card opens a panel where a player can type what went wrong;
 // SEND hands it to SendAnalyticsMessage (a "BugReport" of 16 characters or more).
 void AddFeedbackPanel(World& world, MenuAreas& areas) {
@@ -270,17 +273,31 @@ void AddFeedbackPanel(World& world, MenuAreas& areas) {
     auto& sender = fieldObject.AddComponent<SendAnalyticsMessage>();
 
     auto& status = AddLabel(world, "FeedbackStatus", card, "", {0, -70}, 34, nullptr, {800, 0});
+    // The status answers SEND and then follows the typing: the hint to write more goes
+    // once the text is long enough, the thanks once a new report is begun. SEND hands
+    // the keyboard back to the field, so typing on goes where it can be seen.
+    const auto longEnough = [s = Ref<SendAnalyticsMessage>(&sender)](const std::string& text) {
+        const SendAnalyticsMessage* message = s.Get();
+        return message && SendAnalyticsMessage::Utf16Length(text) >
+                              static_cast<std::size_t>(std::max(message->minCharacterCount, 0));
+    };
+    field.onValueChanged.Add([longEnough, l = Ref<engine::UIText>(&status)](const std::string& text) {
+        engine::UIText* label = l.Get();
+        if (!label) return;
+        if ((label->text() == kFeedbackTooShort && longEnough(text)) || (label->text() == kFeedbackSent && !text.empty()))
+            label->SetText("");
+    });
     AddMenuButton(world, card, "FeedbackSendButton", "SEND", {-190, -220}, {340, 130},
-                  [s = Ref<SendAnalyticsMessage>(&sender), f = Ref<engine::InputField>(&field),
+                  [longEnough, s = Ref<SendAnalyticsMessage>(&sender), f = Ref<engine::InputField>(&field),
                    l = Ref<engine::UIText>(&status)] {
-                      auto *message = s.Get();
-                      auto *input = f.Get();
+                      auto* message = s.Get();
+                      auto* input = f.Get();
                       if (!message || !input) return;
-                      const bool longEnough = SendAnalyticsMessage::Utf16Length(input->text()) >
-                                              static_cast<std::size_t>(std::max(message->minCharacterCount, 0));
+                      const bool sent = longEnough(input->text());
                       message->SendAnalyticsInfo();
-                      if (auto* label = l.Get()) label->SetText(longEnough ? "Thank you, sent." : "A little more, please.");
-                      if (longEnough) input->SetText("");
+                      if (sent) input->SetText("");
+                      if (auto* label = l.Get()) label->SetText(sent ? kFeedbackSent : kFeedbackTooShort);
+                      input->ActivateInputField();
                   });
     AddMenuButton(world, card, "FeedbackCloseButton", "CLOSE", {190, -220}, {340, 130}, Close(*fly));
     AddMenuButton(world, areas.feedback->gameObject(), "FeedbackButton", "FEEDBACK", {0, 0}, menu_layout::kFeedback.size,

@@ -111,7 +111,9 @@ TEST(MenuDecorationsTest, DrawNoRandomNumbersInTheMenusFirstFrameSoAutoplayGames
         << "their random start values come next";
 }
 
-TEST(MenuFeedbackTest, SendPassesTheTypedReportOnOnlyFromSixteenCharacters) {
+// Typed as a player types: into the focused field, one frame at a time. After SEND the
+// keyboard stays with the field, and the status follows what is typed.
+TEST(MenuFeedbackTest, SendPassesTheTypedReportOnOnlyFromSixteenCharactersAndTypingGoesOnInTheField) {
     SceneRig rig(content::kMainMenuScene);
     OpenFromSettings(rig, "FeedbackButton");
     auto* field = rig.On<engine::InputField>("FeedbackField");
@@ -120,19 +122,35 @@ TEST(MenuFeedbackTest, SendPassesTheTypedReportOnOnlyFromSixteenCharacters) {
     ASSERT_NE(status, nullptr);
     auto& analytics = static_cast<engine::RecordingAnalytics&>(*rig.t.world.services().analytics);
     analytics.Clear();
+    const auto type = [&](const char* text) {
+        rig.t.world.input().BeginFrame();
+        rig.t.world.input().AppendText(text);
+        rig.t.world.Frame(rig.t.frameTime);
+    };
 
-    field->SetText("Ball stuck here");  // 15
+    ASSERT_TRUE(rig.t.TapWidget("FeedbackField"));
+    type("Ball stuck here");  // 15
     ASSERT_TRUE(rig.t.TapWidget("FeedbackSendButton"));
     EXPECT_TRUE(analytics.events().empty());
     EXPECT_EQ(status->text(), "A little more, please.");
+    EXPECT_TRUE(field->isFocused()) << "the player can go on typing";
 
-    field->SetText("Ball stuck here!");  // 16
+    type("!");  // 16: long enough now
+    EXPECT_EQ(field->text(), "Ball stuck here!");
+    EXPECT_EQ(status->text(), "") << "the hint goes once the text is long enough";
     ASSERT_TRUE(rig.t.TapWidget("FeedbackSendButton"));
     ASSERT_EQ(analytics.events().size(), 1u);
     EXPECT_EQ(analytics.events()[0].name, "BugReport");
     EXPECT_EQ(std::get<std::string>(analytics.events()[0].params.at(0).value), "Ball stuck here!");
     EXPECT_EQ(status->text(), "Thank you, sent.");
     EXPECT_EQ(field->text(), "");
+    EXPECT_TRUE(field->isFocused());
+
+    type("Also");
+    EXPECT_EQ(field->text(), "Also") << "typing after SEND shows in the field";
+    EXPECT_EQ(status->text(), "") << "a new report begun: the thanks go";
+    ASSERT_TRUE(rig.t.TapWidget("FeedbackCloseButton"));
+    EXPECT_FALSE(field->isFocused()) << "a closed panel takes no typing";
 }
 
 TEST(MenuResetTest, ConfirmedResetClearsTheStoreAndTheMenuComesBackWithFreshManagers) {
