@@ -37,13 +37,15 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,"
     " score INTEGER NOT NULL, date TEXT NOT NULL, play TEXT);"
     "CREATE INDEX IF NOT EXISTS scores_by_board ON scores(board, score DESC);"
-    "CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);";
+    "CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS games(play TEXT PRIMARY KEY, score INTEGER NOT NULL, blocks INTEGER NOT NULL,"
+    " longest_volley INTEGER NOT NULL, wave_health INTEGER NOT NULL, date TEXT NOT NULL);";
 // Score books from before play keys get the column; their old rows keep a null key.
 constexpr const char* kAddPlayKey = "ALTER TABLE scores ADD COLUMN play TEXT;";
 // Also a write on every sign-in, so a file that cannot be written fails there.
 constexpr const char* kPlayKeyIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS scores_by_play ON scores(play, board);"
-    "PRAGMA user_version = 2;";
+    "PRAGMA user_version = 3;";
 // Compiles only against a score book, old or new.
 constexpr const char* kProbe = "SELECT id, board, name, score, date FROM scores LIMIT 0";
 
@@ -279,6 +281,31 @@ void LocalGameService::ReportScore(std::int64_t score, std::string_view board, s
     Flush(kFrameBusyTimeoutMs);
 }
 
+void LocalGameService::RecordGame(const GameRecord& game, std::uint32_t play) {
+    if (!db_) return;
+    heldGames_[session_ + "-" + std::to_string(play)] = {game, Today()};
+    Flush(kFrameBusyTimeoutMs);
+}
+
+std::optional<LocalGameService::Statistics> LocalGameService::PlayerStatistics() const {
+    if (!db_) return std::nullopt;
+    // Numbers edited by hand into something else count as nothing.
+    Statement s(db_,
+                "SELECT count(*), coalesce(max(score), 0), coalesce(avg(score), 0), coalesce(sum(blocks), 0),"
+                " coalesce(max(longest_volley), 0), coalesce(max(wave_health), 0) FROM games"
+                " WHERE typeof(score) = 'integer' AND typeof(blocks) = 'integer'"
+                " AND typeof(longest_volley) = 'integer' AND typeof(wave_health) = 'integer'");
+    if (!s || s.Step() != SQLITE_ROW) return std::nullopt;
+    Statistics st;
+    st.games = s.Int(0);
+    st.best = s.Int(1);
+    st.average = s.Real(2);
+    st.blocksDestroyed = s.Int(3);
+    st.longestVolley = static_cast<std::int32_t>(std::clamp<std::int64_t>(s.Int(4), 0, INT32_MAX));
+    st.highestWave = static_cast<std::int32_t>(std::clamp<std::int64_t>(s.Int(5), 0, INT32_MAX));
+    return st;
+}
+
 void LocalGameService::UnlockAchievement(std::string_view id) {
     if (!db_) return;
     heldUnlocks_.try_emplace(std::string(id), Today());
@@ -307,6 +334,15 @@ bool LocalGameService::Flush(int busyMs) {
         Statement s(db_, "INSERT OR IGNORE INTO achievements(id, date) VALUES (?1, ?2)");
         rc = s.Bind(1, it->first).Bind(2, it->second).Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
         if (rc == SQLITE_OK && sqlite3_changes(db_) > 0) unlocked.push_back(it->first);
+    }
+    for (auto it = heldGames_.begin(); rc == SQLITE_OK && it != heldGames_.end(); ++it) {
+        Statement s(db_,
+                    "INSERT OR REPLACE INTO games(play, score, blocks, longest_volley, wave_health, date)"
+                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        const GameRecord& g = it->second.first;
+        s.Bind(1, it->first).Bind(2, g.score).Bind(3, std::int64_t{g.blocksDestroyed});
+        s.Bind(4, std::int64_t{g.longestVolley}).Bind(5, std::int64_t{g.waveHealth}).Bind(6, it->second.second);
+        rc = s.Step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
     }
     if (rc == SQLITE_OK) rc = Exec(db_, "COMMIT", error);
     if (rc != SQLITE_OK) error = sqlite3_errmsg(db_);
@@ -337,6 +373,7 @@ bool LocalGameService::Flush(int busyMs) {
     heldName_ = false;
     heldScores_.clear();
     heldUnlocks_.clear();
+    heldGames_.clear();
     return true;
 }
 
@@ -346,10 +383,14 @@ void LocalGameService::DropHeld(const std::string& why) {
                    " could not be kept in " + file_.string() + ": " + why);
     for (const auto& [id, date] : heldUnlocks_)
         Log::Error("game service: the achievement " + id + " could not be kept in " + file_.string() + ": " + why);
+    for (const auto& [key, game] : heldGames_)
+        Log::Error("game service: the record of a game with score " + std::to_string(game.first.score) +
+                   " could not be kept in " + file_.string() + ": " + why);
     if (heldName_) Log::Error("game service: the name " + name_ + " could not be kept: " + why);
     heldName_ = false;
     heldScores_.clear();
     heldUnlocks_.clear();
+    heldGames_.clear();
     reportedLock_ = false;
     heldSince_ = {};
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The game service of this desktop: our own, local. A player profile (the name the
 // player typed, "Player" until then) and an SQLite database of its own beside the
-// preferences, gameservice.sqlite, holding board scores with their date and board id and
-// the unlocked achievements with their date. Boards and achievements are shown on the
+// preferences, gameservice.sqlite, holding board scores with their date and board id,
+// the unlocked achievements with their date, and one row per finished game (score,
+// blocks destroyed, longest volley, wave health) for the player's statistics. Boards and achievements are shown on the
 // in-game LeaderboardScreen and AchievementsScreen of the World it serves (which owns it).
 //
 // Sign-in opens the database on a worker thread and completes on a later frame, from
@@ -88,11 +89,16 @@ public:
     void ShowAchievements() override;
     void Pump() override;
     std::string SignInProblem() const override { return problem_; }
+    // Each play's record is one upsert into the games table, held and written like scores.
+    void RecordGame(const GameRecord& game, std::uint32_t play) override;
+    std::optional<Statistics> PlayerStatistics() const override;
 
     // Writes what is held, waiting up to busyMs for another instance's lock. True when
     // nothing is held any more.
     bool Flush(int busyMs);
-    bool HasHeldWrites() const { return heldName_ || !heldScores_.empty() || !heldUnlocks_.empty(); }
+    bool HasHeldWrites() const {
+        return heldName_ || !heldScores_.empty() || !heldUnlocks_.empty() || !heldGames_.empty();
+    }
 
 private:
     struct Attempt;
@@ -121,6 +127,7 @@ private:
     // Writes not yet in the file, by (play key, board) and by achievement id.
     std::map<std::pair<std::string, std::string>, HeldScore> heldScores_;
     std::map<std::string, std::string> heldUnlocks_;
+    std::map<std::string, std::pair<GameRecord, std::string>> heldGames_;  // by play key: the record, its date
     bool heldName_ = false;
     bool reportedLock_ = false;
     std::chrono::steady_clock::time_point heldSince_;  // the first lock the held writes met

@@ -16,10 +16,10 @@ using engine::Log;
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
-static_assert(SaveStore::kApplicationId == 1115116359 && SaveStore::kVersion == 1, "keep kSchema in step");
+static_assert(SaveStore::kApplicationId == 1115116359 && SaveStore::kVersion == 2, "keep kSchema in step");
 constexpr const char* kSchema =
     "PRAGMA application_id = 1115116359;"
-    "PRAGMA user_version = 1;"
+    "PRAGMA user_version = 2;"
     "CREATE TABLE IF NOT EXISTS game ("
     " id INTEGER PRIMARY KEY CHECK (id = 1), game_version TEXT NOT NULL, turn INTEGER NOT NULL,"
     " seed INTEGER NOT NULL, rules BLOB NOT NULL, score INTEGER NOT NULL, streak INTEGER NOT NULL,"
@@ -27,15 +27,22 @@ constexpr const char* kSchema =
     " aim_w REAL NOT NULL, aim_x REAL NOT NULL, aim_y REAL NOT NULL, aim_z REAL NOT NULL,"
     " clock_time REAL NOT NULL, clock_unscaled REAL NOT NULL, clock_accumulator REAL NOT NULL,"
     " time_scale REAL NOT NULL, board TEXT NOT NULL, grid_x INTEGER NOT NULL, grid_y INTEGER NOT NULL,"
-    " field_order BLOB NOT NULL, saved_at TEXT NOT NULL);"
+    " field_order BLOB NOT NULL, saved_at TEXT NOT NULL, blocks INTEGER NOT NULL DEFAULT 0,"
+    " longest_volley INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE IF NOT EXISTS objects ("
     " seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL,"
     " health INTEGER NOT NULL, max_health INTEGER NOT NULL, px REAL NOT NULL, py REAL NOT NULL,"
     " pz REAL NOT NULL, tx REAL NOT NULL, ty REAL NOT NULL, tz REAL NOT NULL, move_t REAL NOT NULL);";
+// Format 1 had no statistics counts: its save resumes with none counted before.
+constexpr const char* kFromVersion1 =
+    "ALTER TABLE game ADD COLUMN blocks INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE game ADD COLUMN longest_volley INTEGER NOT NULL DEFAULT 0;"
+    "PRAGMA user_version = 2;";
 constexpr const char* kProbe = "SELECT g.field_order, o.move_t FROM game g, objects o LIMIT 0";
 constexpr const char* kGameColumns =
     "game_version, turn, seed, rules, score, streak, enemy_lives, ball_count, bonus_taken, aim_w, aim_x, aim_y,"
-    " aim_z, clock_time, clock_unscaled, clock_accumulator, time_scale, board, grid_x, grid_y, field_order";
+    " aim_z, clock_time, clock_unscaled, clock_accumulator, time_scale, board, grid_x, grid_y, field_order, blocks,"
+    " longest_volley";
 constexpr const char* kObjectColumns = "kind, x, y, health, max_health, px, py, pz, tx, ty, tz, move_t";
 
 struct Statement {
@@ -184,7 +191,11 @@ bool SaveStore::Open() {
         Statement version(db_, "PRAGMA user_version");
         if (version && sqlite3_step(version.stmt) == SQLITE_ROW) found = sqlite3_column_int(version.stmt, 0);
     }
-    if (state == State::Ours && found != kVersion) {
+    if (state == State::Ours && found == 1 && !Exec(kFromVersion1)) {
+        Close();
+        return false;
+    }
+    if (state == State::Ours && found != kVersion && found != 1) {
         if (!SetAside(found > kVersion ? "saved by a newer version (format " + std::to_string(found) + ")"
                                        : "an unknown format " + std::to_string(found)))
             return false;
@@ -258,6 +269,8 @@ std::optional<SavedGame> SaveStore::Load() {
                 g.gridX = r.Int32();
                 g.gridY = r.Int32();
                 const auto order = r.Blob();
+                g.blocksDestroyed = r.Int32();
+                g.longestVolley = r.Int32();
                 if (!r.ok()) why = "a value of the wrong type";
                 else if (rules.size() != 16 || order.size() % 2) why = "a value of the wrong length";
                 for (std::size_t i = 0; why.empty() && i < 4; ++i)
@@ -317,7 +330,7 @@ bool SaveStore::Write(const SavedGame& g) {
     }
     if (ok) {
         Statement insert(db_, std::string("INSERT OR REPLACE INTO game (id, ") + kGameColumns +
-                                  ", saved_at) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                  ", saved_at) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                                   " strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))");
         ok = insert && Binder(insert.stmt)
                            .Text(g.gameVersion).Int(g.turn).Int(static_cast<std::int64_t>(g.gameSeed))
@@ -325,7 +338,7 @@ bool SaveStore::Write(const SavedGame& g) {
                            .Int(g.bonusTaken ? 1 : 0).Real(g.aim.w).Real(g.aim.x).Real(g.aim.y).Real(g.aim.z)
                            .Real(g.clock.time).Real(g.clock.unscaledTime).Real(g.clock.accumulator)
                            .Real(g.clock.timeScale).Text(g.board).Int(g.gridX).Int(g.gridY)
-                           .Blob(OrderBytes(g.fieldOrder))
+                           .Blob(OrderBytes(g.fieldOrder)).Int(g.blocksDestroyed).Int(g.longestVolley)
                            .Run();
     }
     if (ok && Exec("COMMIT")) return true;

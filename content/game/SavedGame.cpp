@@ -10,6 +10,7 @@
 #include "game/ObjectOnField.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
+#include "services/GameTally.h"
 
 #include <cmath>
 #include <map>
@@ -41,7 +42,9 @@ std::string SavedGame::Check() const {
         if (i < 0 || i >= cells || seen[static_cast<std::size_t>(i)]) return "the cell list is not the grid's cells";
         seen[static_cast<std::size_t>(i)] = true;
     }
-    if (turn < 1 || score < 0 || streak < 0 || enemyLives < 1) return "a count is out of range";
+    if (turn < 1 || score < 0 || streak < 0 || enemyLives < 1 || blocksDestroyed < 0 || longestVolley < 0 ||
+        longestVolley > blocksDestroyed)
+        return "a count is out of range";
     if (ballCount < 1 || ballCount > kMaxBalls) return "the ball count is out of range";
     const float q[] = {aim.w, aim.x, aim.y, aim.z};
     float norm = 0;
@@ -81,6 +84,10 @@ std::optional<SavedGame> CaptureGame(engine::World& world) {
         g.score = score->score;
         g.streak = score->currentHighscoreStreak;
         g.board = score->leaderboardID;
+    }
+    if (const GameTally* tally = world.Instance<GameTally>()) {
+        g.blocksDestroyed = tally->blocksDestroyed();
+        g.longestVolley = tally->longestVolley();
     }
     g.enemyLives = field->enemyLives;
     g.ballCount = fortress->ballCount;
@@ -169,6 +176,7 @@ bool RestoreGame(engine::World& world, const SavedGame& g, std::string& why) {
         score->leaderboardID = g.board;
         score->UpdateScoreTexts();
     }
+    if (GameTally* tally = world.Instance<GameTally>()) tally->Restore(g.blocksDestroyed, g.longestVolley);
     world.random().ResumeGame(g.gameSeed, g.rules);
     return true;
 }

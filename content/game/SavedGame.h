@@ -10,6 +10,7 @@
 //   (each wave shuffles the list as it stands);
 // - the wave health, the score and highscore streak, the ball count and whether the
 //   ball bonus was taken, the cannon's rotation (the keys turn it from where it points);
+// - the counts the statistics keep (blocks destroyed, the longest volley so far);
 // - the rules' random stream whole and the seed its game began with;
 // - the world's clock, so physics steps fall on the same frames as before.
 #include "engine/Math.h"
@@ -45,6 +46,8 @@ struct SavedGame {
     engine::Random::State rules{};
     std::int32_t score = 0;
     std::int32_t streak = 0;
+    std::int32_t blocksDestroyed = 0;  // so far, for the statistics
+    std::int32_t longestVolley = 0;
     std::int32_t enemyLives = 1;
     std::int32_t ballCount = 0;
     bool bonusTaken = false;

@@ -13,6 +13,7 @@
 #include "engine/ui/UIText.h"
 #include "scenes/LoadLevel.h"
 #include "scenes/QuitApplication.h"
+#include "services/StatisticsScreen.h"
 
 #include <string>
 
@@ -67,10 +68,17 @@ void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engin
 void AddModeButtons(engine::World& world, engine::RectTransform& modeRow) {
     const auto& slots = menu_layout::kModeSlots;
     engine::RectTransform& daily = AddArea(world, modeRow.gameObject(), slots[0]);
-    AddMenuButton(world, daily.gameObject(), "DailyButton", "Daily challenge", {0, 0}, slots[0].size, [&world] {
-        if (auto* d = world.Instance<DailyChallenge>()) d->Play();
+    auto& button = AddMenuButton(world, daily.gameObject(), "DailyButton", "Daily challenge", {0, 0}, slots[0].size,
+                                 [&world] {
+                                     if (auto* d = world.Instance<DailyChallenge>()) d->Play();
+                                 });
+    // The longest caption of the menu: a size smaller, to keep a margin inside the button.
+    if (engine::GameObject* caption = button.gameObject().FindChild("DailyButtonCaption"))
+        if (auto* text = caption->GetComponent<engine::UIText>()) text->fontSize *= 0.88f;
+    engine::RectTransform& stats = AddArea(world, modeRow.gameObject(), slots[1]);
+    AddMenuButton(world, stats.gameObject(), "StatisticsButton", "Statistics", {0, 0}, slots[1].size, [&world] {
+        if (auto* screen = world.FindObjectOfType<StatisticsScreen>(true)) screen->Open();
     });
-    AddArea(world, modeRow.gameObject(), slots[1]);
 }
 
 } // namespace bulwark::content

@@ -1,6 +1,7 @@
 #include "content/services/ServicesContent.h"
 
 #include "content/ui/MenuLayout.h"
+#include "content/ui/Palette.h"
 #include "content/ui/Pictures.h"
 #include "content/ui/Theme.h"
 #include "content/ui/Widgets.h"
@@ -20,6 +21,7 @@
 #include "services/AchievementManager.h"
 #include "services/Achievements.h"
 #include "services/AchievementsScreen.h"
+#include "services/GameTally.h"
 #include "services/LeaderboardScreen.h"
 #include "services/LeaderboardsGeneralButton.h"
 #include "services/LocalGameService.h"
@@ -32,6 +34,7 @@
 #include "services/ShowStoreWebsite.h"
 #include "services/SocialLoginButton.h"
 #include "services/SocialManager.h"
+#include "services/StatisticsScreen.h"
 #include "services/StoreWebsiteManager.h"
 
 #include <cmath>
@@ -337,6 +340,30 @@ void AddAchievementsPanel(World& world, GameObject& parent) {
                                          FillAchievements);
 }
 
+// One row a figure: its name on the left, the number on the right; a note for a player
+// who keeps none.
+void FillStatistics(World& world, StatisticsScreen& screen, MenuCustomizeObject& card, engine::UIText&) {
+    GameObject& c = card.gameObject();
+    constexpr float kTop = 360, kStep = 130;
+    const std::size_t figures = StatisticsScreen::Figures({}).size();
+    for (std::size_t i = 0; i < figures; ++i) {
+        const float y = kTop - kStep * static_cast<float>(i);
+        const std::string n = std::to_string(i + 1);
+        StatisticsScreen::Row row;
+        row.label = &AddText(world, "StatisticsLabel" + n, c, "", {-120, y}, {520, 60}, 44, engine::TextAlign::Left);
+        row.value = &AddText(world, "StatisticsValue" + n, c, "", {250, y}, {280, 60}, 48, engine::TextAlign::Right);
+        row.value->bold = true;
+        row.value->color = palette::kText;
+        screen.rows.push_back(row);
+    }
+    screen.note = &AddText(world, "StatisticsNote", c, "", {0, 40}, {760, 60}, 42, engine::TextAlign::Center);
+}
+
+void AddStatisticsPanel(World& world, GameObject& parent) {
+    AddServiceScreen<StatisticsScreen>(world, parent, {"Statistics", {900, 1320}, "STATISTICS", 540, -530},
+                                       FillStatistics);
+}
+
 void AddSharePanel(World& world, GameObject& parent) {
     AddServiceScreen<SharePanel>(world, parent, {"Share", {960, 1640}, "SHARE", 730, -680}, FillShare);
 }
@@ -395,6 +422,7 @@ void AddServicePanels(World& world, GameObject& parent, SocialManager& manager) 
     manager.failedLoginCanvas = &AddSignInFailedPanel(world, parent, manager);
     AddLeaderboardPanel(world, parent);
     AddAchievementsPanel(world, parent);
+    AddStatisticsPanel(world, parent);
     manager.infoText = &AddLabel(world, "SignInInfo", parent, "", {0, -640}, 30, nullptr, {900, 44});
 }
 
@@ -405,6 +433,7 @@ SocialManager& AddServiceManagers(World& world) {
     world.CreateObject("RateAppPanelManager").AddComponent<RateAppPanelManager>();
     world.CreateObject("StoreWebsiteManager").AddComponent<StoreWebsiteManager>();
     world.CreateObject("AchievementManager").AddComponent<AchievementManager>();
+    world.CreateObject("GameTally").AddComponent<GameTally>();
     return world.CreateObject("SocialManager").AddComponent<SocialManager>();
 }
 

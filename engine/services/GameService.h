@@ -13,6 +13,7 @@
 //   it reports. A service that keeps only a player's best may ignore it.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,27 @@ public:
     // pump a moment longer before it closes. False when nothing waits or the server is
     // away (what waits then is kept for the next run).
     virtual bool Sending() const { return false; }
+
+    // The player's own record of finished games, for a statistics screen. A service that
+    // keeps one stores each play once (a retried record replaces itself); while signed
+    // out a record is dropped, as reports are, and Statistics gives nothing. A service
+    // that keeps none ignores both.
+    struct GameRecord {
+        std::int64_t score = 0;
+        std::int32_t blocksDestroyed = 0;
+        std::int32_t longestVolley = 0;  // most blocks one volley destroyed
+        std::int32_t waveHealth = 0;     // the health waves had reached
+    };
+    struct Statistics {
+        std::int64_t games = 0;
+        std::int64_t best = 0;
+        double average = 0;
+        std::int64_t blocksDestroyed = 0;
+        std::int32_t longestVolley = 0;
+        std::int32_t highestWave = 0;
+    };
+    virtual void RecordGame(const GameRecord& /*game*/, std::uint32_t /*play*/) {}
+    virtual std::optional<Statistics> PlayerStatistics() const { return std::nullopt; }
 };
 
 // Keeps everything in memory and records what it was asked; a sign-in completes at the

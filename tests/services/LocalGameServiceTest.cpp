@@ -129,6 +129,55 @@ TEST_F(LocalService, KeepsOneEntryPerPlayAndTheNameAsTyped) {
     EXPECT_EQ(s->TopScores("").size(), 3u);
 }
 
+TEST_F(LocalService, StatisticsSumUpEachPlayOnceAndSkipEditedRows) {
+    using Record = engine::GameService::GameRecord;
+    {
+        auto s = Make();
+        s->RecordGame({500, 40, 9, 12}, 1);
+        EXPECT_FALSE(s->PlayerStatistics().has_value()) << "signed out: nothing kept, nothing shown";
+        ASSERT_TRUE(SignIn(*s));
+        struct Play {
+            std::uint32_t play;
+            Record record;
+        };
+        const Play plays[] = {
+            {1, {120, 30, 6, 7}},
+            {1, {150, 33, 6, 8}},  // the same play again: it replaces the first
+            {2, {90, 20, 11, 6}},
+            {3, {0, 0, 0, 2}},
+        };
+        for (const Play& p : plays) s->RecordGame(p.record, p.play);
+    }
+    Exec("INSERT INTO games(play, score, blocks, longest_volley, wave_health, date)"
+         " VALUES ('edited', 'lots', 99, 99, 99, '2026-12-24')");
+    auto s = Make();
+    ASSERT_TRUE(SignIn(*s));
+    const auto st = s->PlayerStatistics();
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(st->games, 3);
+    EXPECT_EQ(st->best, 150);
+    EXPECT_DOUBLE_EQ(st->average, 80.0);
+    EXPECT_EQ(st->blocksDestroyed, 53);
+    EXPECT_EQ(st->longestVolley, 11);
+    EXPECT_EQ(st->highestWave, 8);
+}
+
+TEST_F(LocalService, AScoreBookFromBeforeStatisticsGainsItsTableAndKeepsItsScores) {
+    Exec("CREATE TABLE profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
+         "CREATE TABLE scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,"
+         " score INTEGER NOT NULL, date TEXT NOT NULL, play TEXT);"
+         "CREATE TABLE achievements(id TEXT PRIMARY KEY, date TEXT NOT NULL);"
+         "INSERT INTO scores(board, name, score, date, play) VALUES ('main', 'Ada', 77, '2026-12-01', 'x-1');"
+         "PRAGMA user_version = 2;");
+    auto s = Make();
+    ASSERT_TRUE(SignIn(*s));
+    EXPECT_EQ(MovedAside(), 0);
+    ASSERT_EQ(s->TopScores("main").size(), 1u);
+    EXPECT_EQ(s->PlayerStatistics()->games, 0);
+    s->RecordGame({60, 5, 3, 4}, 1);
+    EXPECT_EQ(s->PlayerStatistics()->games, 1);
+}
+
 TEST_F(LocalService, NamesAreCleanedForKeepingAndShowing) {
     struct Case {
         const char* typed;

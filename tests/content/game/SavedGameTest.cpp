@@ -19,6 +19,7 @@
 #include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 #include "game/ScoreManager.h"
+#include "services/GameTally.h"
 #include "services/SocialManager.h"
 
 #include <gtest/gtest.h>
@@ -208,6 +209,12 @@ TEST(SavedGameTest, AResumedGameGivesTheSameNextWaveAndScoreAsPlayingOn) {
         EXPECT_EQ(second.Check().score, first.Check().score);
         EXPECT_EQ(second.Check().signature, first.Check().signature) << "the next wave";
     }
+    const auto* tallied = first.world->Instance<GameTally>();
+    const auto* resumed = second.world->Instance<GameTally>();
+    ASSERT_TRUE(tallied && resumed);
+    EXPECT_GT(tallied->blocksDestroyed(), 0);
+    EXPECT_EQ(resumed->blocksDestroyed(), tallied->blocksDestroyed()) << "the statistics count on";
+    EXPECT_EQ(resumed->longestVolley(), tallied->longestVolley());
 
     // Its replay says it is no whole game, and the verifier takes it for no more.
     const Replay* replay = second.recorder.Current();
@@ -256,7 +263,11 @@ TEST(SavedGameTest, ASaveThatCannotBeReadIsMovedAsideAndTheMenuOffersANewGame) {
              std::ofstream(f, std::ios::binary) << std::string(3000, '\x5a');
          },
          "moved it to"},
-        {"from a newer version", [](const fs::path& f) { Sql(f, "PRAGMA user_version = 2"); }, "newer version"},
+        {"from a newer version",
+         [](const fs::path& f) {
+             Sql(f, ("PRAGMA user_version = " + std::to_string(content::SaveStore::kVersion + 1)).c_str());
+         },
+         "newer version"},
         {"half a file",
          [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); },
          "moved it to"},
