@@ -32,6 +32,9 @@ bool Digits(std::string_view text, std::size_t at, std::size_t n, int& out) {
     return true;
 }
 
+// More threads than this would only wait for one another.
+constexpr int kMaxJobs = 256;
+
 } // namespace
 
 bool ParseMoment(std::string_view t, std::chrono::system_clock::time_point& utc, std::chrono::seconds& offset) {
@@ -78,6 +81,8 @@ const char* Usage() {
            "  --scene NAME         start in scene NAME (MainMenu, Game, TestCard)\n"
            "  --autoplay           let the computer play (drag and release through the real input)\n"
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
+           "  --jobs J             with --headless --autoplay: play J games at a time, each in a world of\n"
+           "                       its own (default 1); the lines are the same, in the same order\n"
            "  --script FILE        headless: feed scripted input from FILE (commands: app/InputScript.h)\n"
            "  --window             with --script: run the script in a window instead\n"
            "  --record FILE        write the run's last game as a replay to FILE (format: common/ReplayFile.h)\n"
@@ -164,6 +169,10 @@ ParseResult Parse(int argc, char** argv) {
         } else if (arg == "--games") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.games, 1)) r.error = "--games needs a whole number of 1 or more, not '" + std::string(v) + "'";
+        } else if (arg == "--jobs") {
+            if (!(ok = need(v))) break;
+            if (!ParseNumber(v, o.jobs, 1) || o.jobs > kMaxJobs)
+                r.error = "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" + std::string(v) + "'";
         } else if (arg == "--fps") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.fps, 1) || o.fps > 1000)
@@ -234,6 +243,15 @@ ParseResult Parse(int argc, char** argv) {
     if (r.error.empty() && !o.replay.empty() && (o.autoplay || !o.script.empty() || !o.record.empty() || !o.scene.empty()))
         r.error = "--replay plays a recorded game: leave out --autoplay, --script, --record and --scene";
     if (r.error.empty() && !o.boardCa.empty() && o.board.empty()) r.error = "--board-ca is for the board: add --board URL";
+    if (r.error.empty() && o.jobs > 1) {
+        if (!o.autoplay) r.error = "--jobs is for --autoplay: add --autoplay --headless";
+        else if (!o.headless)
+            r.error = "--jobs plays games side by side without a window, and a window shows one game: add "
+                      "--headless or leave out --jobs";
+        else if (!o.screenshot.empty() || !o.audioOut.empty() || !o.script.empty() || o.frames > 0)
+            r.error = "--jobs plays each game in a world of its own: leave out --screenshot, --audio-out, --script "
+                      "and --frames, or --jobs";
+    }
     if (r.error.empty() && o.scriptInWindow && o.script.empty()) r.error = "--window is for scripts: add --script FILE";
     if (r.error.empty() && !o.audioOut.empty()) {
         if (!o.headless && o.script.empty()) r.error = "--audio-out is for headless runs: add --headless";

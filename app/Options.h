@@ -22,6 +22,7 @@ struct Options {
     bool debug = false;            // the terminal shows every line
     long frames = -1;              // -1: until quit
     int games = -1;                // autoplay: games to play, -1 endless
+    int jobs = 1;                  // headless autoplay: games played side by side
     std::optional<std::uint64_t> seed;
     std::string dataDir;
     std::string screenshot;

@@ -4,6 +4,7 @@
 #include "app/Options.h"
 #include "content/ads/AdsContent.h"
 #include "content/autoplay/AutoPlayer.h"
+#include "content/autoplay/AutoplayPool.h"
 #include "content/game/GameScene.h"
 #include "content/replay/ReplayArchive.h"
 #include "content/replay/ReplayPlayer.h"
@@ -50,6 +51,7 @@
 #include <thread>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace bulwark;
 using engine::Log;
@@ -220,11 +222,11 @@ std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const
     services.analytics =
         std::make_shared<platform::JsonLinesAnalytics>(engine::Paths::StateDir() / "analytics.jsonl", services.clock);
     if (!replaying && !config.boardUrl.empty())
-        services.gameService = std::make_shared<OnlineGameService>(world, config.dataDir / "board.sqlite",
+        services.gameService = std::make_shared<OnlineGameService>(world, engine::Paths::DataDir() / "board.sqlite",
                                                                    config.boardUrl, config.boardCaFile);
     else if (!replaying)
         services.gameService =
-            std::make_shared<LocalGameService>(world, config.dataDir / "gameservice.sqlite", services.clock);
+            std::make_shared<LocalGameService>(world, engine::Paths::DataDir() / "gameservice.sqlite", services.clock);
     // Our share panel everywhere; only a windowed run hands a share on to programs.
     services.shareSheet = std::make_shared<InGameShareSheet>(world);
     if (out.window) services.desktopShare = std::make_shared<platform::XdgDesktopShare>();
@@ -255,13 +257,15 @@ int TapSound(engine::World& world, const std::string& file, engine::WavWriter& s
 
 // The frame loop until quit, the window closes, the script or the autoplay ends or
 // --frames are done; then the screenshot and the sound file. The exit code.
-// The finished game's replay among the last ones kept, and in --record's file.
-void KeepReplay(engine::World& world, const Replay& game, const content::ReplayArchive& archive,
-                const app::Options& opt, bool& recorded) {
-    // The game service sends it with the game's score where its board checks scores; a
-    // resumed game is no whole game and would only be refused.
+// The game service sends it with the game's score where its board checks scores; a
+// resumed game is no whole game and would only be refused.
+void AttachReplay(engine::World& world, const Replay& game) {
     if (engine::GameService* service = world.services().gameService.get(); service && !game.resumed)
         service->AttachReplay(WriteReplay(game), game.finalScore);
+}
+
+// The finished game's replay among the last ones kept, and in --record's file.
+void KeepReplay(const Replay& game, const content::ReplayArchive& archive, const app::Options& opt, bool& recorded) {
     std::string error;
     if (!archive.Keep(game, error)) Log::Warning("the game's replay was not kept: " + error);
     if (!opt.record.empty()) {
@@ -325,7 +329,6 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
         }
         if (!scriptedPlayer) {
             content::AutoPlayer::Settings settings;
-            settings.seed = world.random().runSeed();
             scriptedPlayer = std::make_unique<content::AutoPlayer>(1, settings);
         }
         scriptedPlayer->Feed(world, world.input());
@@ -335,7 +338,6 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
     std::size_t printed = 0;
     if (opt.autoplay) {
         content::AutoPlayer::Settings settings;
-        settings.seed = world.random().runSeed();
         autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
     }
 
@@ -380,7 +382,10 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
         world.Frame(dt);
         if (replayPlayer) replayPlayer->AfterFrame(world);
         else recorder.AfterFrame(world);
-        if (auto game = recorder.TakeFinished()) KeepReplay(world, *game, archive, opt, recorded);
+        if (auto game = recorder.TakeFinished()) {
+            AttachReplay(world, *game);
+            KeepReplay(*game, archive, opt, recorded);
+        }
         if (replayPlayer && replayPlayer->Done()) break;
         if (manualClock)
             manualClock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
@@ -426,6 +431,60 @@ void SendWhatWaits(engine::World& world) {
     }
 }
 
+// --jobs J: every game in a World of its own, J of them at a time, printed in the games'
+// order; each starts on the player's preferences as the run found them (so each counts
+// as a start of the game), and what it writes there is written to the player's file as its
+// line is printed. The same lines as one World playing the games one after the other.
+// The exit code.
+int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
+    Output out;  // headless, undrawn and unheard (as OpenOutput leaves an autoplay run): nothing to open
+    out.audio = engine::AudioMode::None;
+    engine::PreferenceStore player;
+    player.Open(engine::Paths::DataDir() / "preferences.sqlite");
+    content::AutoplayPool::Plan plan;
+    plan.games = opt.games > 0 ? opt.games : -1;
+    plan.jobs = opt.jobs;
+    plan.firstScene = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
+    plan.preferences = player.Snapshot();
+    const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
+    auto makeWorld = [&opt, &out, seed] {
+        content::AutoplayPool::GameWorld made;
+        made.world = std::make_unique<engine::World>();
+        engine::World& world = *made.world;
+        engine::RunConfig config = RunConfigOf(opt);
+        config.dataDir.clear();  // the game's preferences are the pool's copy, not the player's file
+        world.Configure(std::move(config));
+        world.random().SetRunSeed(seed);
+        if (std::shared_ptr<engine::ManualClock> clock = InstallServices(world, out, false))
+            made.afterFrame = [clock](float dt) {
+                clock->Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::duration<float>(dt)));
+            };
+        made.gameOver = [&world](const Replay& game) { AttachReplay(world, game); };
+        made.beforeEnd = [&world] { SendWhatWaits(world); };
+        content::RegisterScenes(world);
+        return made;
+    };
+    std::vector<content::AutoPlayer::GameRecord> games;
+    bool stuck = false, recorded = false;
+    content::AutoplayPool::Run(plan, makeWorld, [&](content::AutoplayPool::PlayedGame& g) {
+        player.Replay(g.writes);
+        std::printf("%s\n", content::AutoPlayer::Line(g.record).c_str());
+        std::fflush(stdout);
+        if (g.replay) KeepReplay(*g.replay, archive, opt, recorded);
+        stuck = stuck || g.stuck;
+        games.push_back(std::move(g.record));
+        return true;
+    });
+    if (plan.games > 0) std::printf("%s\n", content::AutoPlayer::Summary(games).c_str());
+    if (!opt.record.empty() && !recorded) Log::Warning("no game was played: nothing recorded to " + opt.record);
+    if (stuck) {
+        Log::Error("autoplay: a game or a volley did not end");
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -453,13 +512,15 @@ int main(int argc, char** argv) {
         opt.headless = true;
     }
 
+    const std::uint64_t seed =
+        opt.seed ? *opt.seed : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (opt.jobs > 1) return RunAutoplayPool(opt, seed);
+
     Output out;
     engine::WavWriter soundFile;  // --audio-out; outlives the world whose sound it takes
     engine::World world;
     world.Configure(RunConfigOf(opt));
-    world.random().SetRunSeed(opt.seed ? *opt.seed
-                                       : static_cast<std::uint64_t>(
-                                             std::chrono::steady_clock::now().time_since_epoch().count()));
+    world.random().SetRunSeed(seed);
     OpenOutput(out, opt, world.prefs(), feeds.replay.get());
     const std::shared_ptr<engine::ManualClock> manualClock = InstallServices(world, out, feeds.replay != nullptr);
     if (!opt.audioOut.empty())

@@ -30,7 +30,6 @@ std::vector<std::vector<std::uint8_t>> RecordGames() {
         content::RegisterScenes(world);
         world.LoadSceneNow(content::kGameScene);
         content::AutoPlayer::Settings settings;
-        settings.seed = seed;
         content::AutoPlayer player(1, settings);
         content::ReplayRecorder recorder;
         for (long frame = 0; frame < 2'000'000; ++frame) {

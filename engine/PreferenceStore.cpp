@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace bulwark::engine {
 
@@ -313,6 +314,7 @@ void PreferenceStore::Hold(std::string_view key, Change change) {
 bool PreferenceStore::Write(std::string_view key, Change change) {
     Db* d = Ready();
     if (!d) return false;
+    if (recording_) Record(key, change);
     if (!HasHeldChanges()) {
         const int rc = Apply(*d, key, change);
         if (rc == SQLITE_DONE) return true;
@@ -440,6 +442,7 @@ bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
 PreferenceStore::Raise PreferenceStore::RaiseInt(std::string_view key, std::int32_t value) {
     Db* d = Ready();
     if (!d) return {false, value};
+    if (recording_) Record(key, Change{Change::Kind::Raise, kInt, value, 0, {}});
     if (!HasHeldChanges()) {
         const int rc = Apply(*d, key, Change{Change::Kind::Raise, kInt, value, 0, {}});
         if (rc == SQLITE_DONE) {
@@ -465,6 +468,7 @@ std::int32_t PreferenceStore::AddInt(std::string_view key, std::int32_t delta) {
     Db* d = Ready();
     if (!d) return delta;
     const Change add{Change::Kind::Add, kInt, delta, 0, {}};
+    if (recording_) Record(key, add);
     if (!HasHeldChanges()) {
         std::int64_t sum = delta;
         const int rc = Apply(*d, key, add, &sum);
@@ -502,6 +506,7 @@ void PreferenceStore::DeleteKey(std::string_view key) {
 void PreferenceStore::DeleteAll() {
     Db* d = Ready();
     if (!d) return;
+    if (recording_) Record({}, Change{}, true);
     if (!HasHeldChanges()) {
         const int rc = Db::Run(d->removeAll);
         if (rc == SQLITE_DONE) return;
@@ -514,6 +519,95 @@ void PreferenceStore::DeleteAll() {
     held_.clear();
     clearAllHeld_ = true;
     Flush();
+}
+
+// --- copies and their writes ---
+
+std::vector<std::uint8_t> PreferenceStore::Snapshot() {
+    Db* d = Ready();
+    std::vector<std::uint8_t> bytes;
+    if (!d) return bytes;
+    Flush();  // held changes are part of what the store holds
+    sqlite3_int64 size = 0;
+    unsigned char* data = sqlite3_serialize(d->db, "main", &size, 0);
+    if (!data) {
+        Log::Error("preference store: cannot copy the store: " + ErrorText(d->db));
+        return bytes;
+    }
+    bytes.assign(data, data + size);
+    sqlite3_free(data);
+    return bytes;
+}
+
+bool PreferenceStore::OpenCopy(std::span<const std::uint8_t> snapshot) {
+    Close();
+    auto db = std::make_unique<Db>();
+    if (sqlite3_open_v2(":memory:", &db->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        Log::Error("preference store: cannot create a memory store: " + ErrorText(db->db));
+        return false;
+    }
+    if (!snapshot.empty()) {
+        // SQLite keeps the copy in memory of its own and frees it with the store.
+        auto* data = static_cast<unsigned char*>(sqlite3_malloc64(snapshot.size()));
+        if (!data) return false;
+        std::copy(snapshot.begin(), snapshot.end(), data);
+        // A file in write-ahead-log mode says so in its header; a copy in memory has no log.
+        if (snapshot.size() > 19 && data[18] == 2 && data[19] == 2) data[18] = data[19] = 1;
+        const auto size = static_cast<sqlite3_int64>(snapshot.size());
+        if (sqlite3_deserialize(db->db, "main", data, size, size,
+                                SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+            Log::Error("preference store: cannot read a copy of the store: " + ErrorText(db->db));
+    }
+    if (db->Exec(kSchema) && db->Prepare()) {
+        db_ = std::move(db);
+        return true;
+    }
+    Log::Error("preference store: the copy is not a usable store; starting an empty one");
+    OpenMemory();
+    return false;
+}
+
+void PreferenceStore::Record(std::string_view key, const Change& c, bool all) {
+    WriteLog::Entry e;
+    e.kind = all ? -1 : static_cast<int>(c.kind);
+    e.type = c.type;
+    e.i = c.i;
+    e.f = c.f;
+    e.key = key;
+    e.text = c.text;
+    writes_.entries_.push_back(std::move(e));
+}
+
+void PreferenceStore::RecordWrites(bool on) { recording_ = on; }
+
+PreferenceStore::WriteLog PreferenceStore::TakeWrites() { return std::exchange(writes_, WriteLog{}); }
+
+void PreferenceStore::Replay(const WriteLog& writes) {
+    using Kind = Change::Kind;
+    if (writes.empty()) return;
+    // One transaction, so one sync for all of them; should the file be locked, one write
+    // at a time, held as any write is.
+    Db* d = Ready();
+    if (!d) return;
+    if (!HasHeldChanges() && Db::Run(d->begin) == SQLITE_DONE) {
+        int rc = SQLITE_DONE;
+        for (auto it = writes.entries_.begin(); rc == SQLITE_DONE && it != writes.entries_.end(); ++it)
+            rc = it->kind < 0 ? Db::Run(d->removeAll)
+                              : Apply(*d, it->key, Change{static_cast<Kind>(it->kind), it->type, it->i, it->f, it->text});
+        if (rc == SQLITE_DONE) rc = Db::Run(d->commit);
+        if (rc == SQLITE_DONE) return;
+        Db::Run(d->rollback);
+    }
+    for (const WriteLog::Entry& e : writes.entries_) {
+        if (e.kind < 0) {
+            DeleteAll();
+            continue;
+        }
+        const auto kind = static_cast<Kind>(e.kind);
+        if (kind == Kind::Raise) RaiseInt(e.key, e.i);
+        else if (kind == Kind::Add) AddInt(e.key, e.i);
+        else Write(e.key, Change{kind, e.type, e.i, e.f, e.text});
+    }
 }
 
 } // namespace bulwark::engine

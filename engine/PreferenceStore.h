@@ -21,8 +21,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bulwark::engine {
 
@@ -67,6 +69,36 @@ public:
     // stops at the 32-bit limits. The value after the addition.
     std::int32_t AddInt(std::string_view key, std::int32_t delta);
 
+    // A copy of everything the store holds now, as bytes; OpenCopy makes a memory store
+    // of it. What a World that must play the same whatever other Worlds write meanwhile
+    // starts from (parallel autoplay: every game begins on the preferences the run began on).
+    // OpenCopy is false (logged) when the bytes are not a store; it then starts empty.
+    std::vector<std::uint8_t> Snapshot();
+    bool OpenCopy(std::span<const std::uint8_t> snapshot);
+
+    // The writes made since RecordWrites(true), in order, kept to be made again on another
+    // store with Replay: a raise stays a raise and an addition an addition there, so what
+    // several copies write adds up on the file as their writes would have.
+    class WriteLog {
+    public:
+        bool empty() const { return entries_.empty(); }
+        std::size_t size() const { return entries_.size(); }
+
+    private:
+        friend class PreferenceStore;
+        struct Entry {
+            int kind = 0;  // Change::Kind; -1: everything deleted
+            int type = 0;
+            std::int32_t i = 0;
+            float f = 0;
+            std::string key, text;
+        };
+        std::vector<Entry> entries_;
+    };
+    void RecordWrites(bool on);
+    WriteLog TakeWrites();
+    void Replay(const WriteLog& writes);
+
     // Writes the changes held while the file was locked. True when none are held any more.
     bool Flush();
     bool HasHeldChanges() const { return clearAllHeld_ || !held_.empty(); }
@@ -94,11 +126,14 @@ private:
     bool Write(std::string_view key, Change change);
     void Hold(std::string_view key, Change change);
     void ReportLock();  // once until the held changes are written
+    void Record(std::string_view key, const Change& change, bool all = false);
 
     std::unique_ptr<Db> db_;
     std::map<std::string, Change, std::less<>> held_;
     bool clearAllHeld_ = false;
     bool reportedLock_ = false;
+    bool recording_ = false;
+    WriteLog writes_;
 };
 
 } // namespace bulwark::engine

@@ -26,6 +26,9 @@ public:
     std::uint64_t StartGame();
     // Goes on with a game that began with `seed` from a stored rules state (a saved game).
     void ResumeGame(std::uint64_t seed, const Random::State& rules);
+    // The next StartGame starts game `index` of the run: a World that plays one game of
+    // a run (parallel autoplay) deals the rules that game has in a run played in one World.
+    void SetNextGame(int index) { gamesStarted_ = index < 0 ? 0 : index; }
     // The seed the rules' stream last started a game with.
     std::uint64_t gameSeed() const { return gameSeed_; }
     int gamesStarted() const { return gamesStarted_; }

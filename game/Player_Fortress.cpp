@@ -190,6 +190,7 @@ void Player_Fortress::ShootABall() {
     const Vec3 impulse = from.forward() * ballForce;
     if (auto* body = ball.GetComponent<engine::Rigidbody2D>())
         body->AddForce(Vec2(impulse.x, impulse.y), engine::ForceMode2D::Impulse);
+    world().events().Emit<BallFired>({}, {});
 }
 
 void Player_Fortress::IncreaseBallCount(int value) {

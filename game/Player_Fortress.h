@@ -108,4 +108,9 @@ private:
     engine::RoutineHandle volley_;
 };
 
+// Announced on the World's dispatcher for every ball that leaves the cannon.
+struct BallFired {
+    using Owner = Player_Fortress;
+};
+
 } // namespace bulwark

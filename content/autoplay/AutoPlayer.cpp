@@ -61,16 +61,63 @@ std::string OneDecimal(double v) {
 
 AutoPlayer::AutoPlayer(int games) : AutoPlayer(games, Settings{}) {}
 
-AutoPlayer::AutoPlayer(int games, Settings settings)
-    : games_(std::max(games, 0)), settings_(settings), random_(engine::Random::DeriveSeed(settings.seed, kPlayerStream)) {
+AutoPlayer::AutoPlayer(int games, Settings settings) : games_(std::max(games, 0)), settings_(settings) {
     done_ = games_ == 0;
 }
 
-void AutoPlayer::BeginGame(GameStateManager* gsm) {
+std::string AutoPlayer::Line(const GameRecord& g) {
+    std::string line = "game " + std::to_string(g.game) + ": score " + std::to_string(g.score) + ", turns " +
+                       std::to_string(g.turns) + ", highest wave health " + std::to_string(g.highestWaveHealth) +
+                       ", balls " + std::to_string(g.balls);
+    if (!g.note.empty()) line += " (" + g.note + ")";
+    return line;
+}
+
+std::string AutoPlayer::Summary(const std::vector<GameRecord>& games) {
+    double sum = 0, turnSum = 0;
+    int best = 0;
+    for (const GameRecord& g : games) {
+        sum += g.score;
+        turnSum += g.turns;
+        best = std::max(best, g.score);
+    }
+    const double n = games.empty() ? 1.0 : static_cast<double>(games.size());
+    return "autoplay: " + std::to_string(games.size()) + " games, mean score " + OneDecimal(sum / n) + ", best " +
+           std::to_string(best) + ", mean turns " + OneDecimal(turnSum / n);
+}
+
+void AutoPlayer::BeginGame(engine::World& world, GameStateManager* gsm) {
     gsm_ = engine::Ref<GameStateManager>(gsm);
+    if (!blockDestroyed_.Connected()) {
+        blockDestroyed_ = world.events().Connect<BlockDestroyed>([this](const BlockDestroyed&) {
+            if (!ended_) ++blocksDestroyed_;
+        });
+        ballFired_ = world.events().Connect<BallFired>([this](const BallFired&) {
+            if (ended_) return;
+            ++ballsFired_;
+            volleyMax_ = std::max(volleyMax_, ++volleyBalls_);
+        });
+    }
+    // The player's aim for this game alone, from the game's own seed: the first game of a
+    // run draws what it always drew.
+    gameSeed_ = world.random().gameSeed();
+    random_.Seed(engine::Random::DeriveSeed(gameSeed_, kPlayerStream));
+    // A game the player started itself steps its physics from its first frame on: the
+    // part step that the World had left from the game before moves nothing in this one.
+    // (A game it did not start, such as a resumed one, keeps the clock it was given.)
+    if (loadRequested_) {
+        engine::Time::Clock clock = world.time().clock();
+        clock.accumulator = 0;
+        world.time().SetClock(clock);
+    }
     frameInGame_ = 0;
     turns_ = 0;
     highestWave_ = 0;
+    blocksDestroyed_ = 0;
+    ballsFired_ = 0;
+    volleyBalls_ = 0;
+    volleyMax_ = 0;
+    startTime_ = world.time().timeExact();
     lastState_ = -1;
     ended_ = false;
     endWait_ = 0;
@@ -85,27 +132,21 @@ void AutoPlayer::EndGame(engine::World& world, const char* note) {
     endWait_ = settings_.gameOverFrames;
     const ScoreManager* scores = world.Instance<ScoreManager>();
     const Player_Fortress* fortress = world.Instance<Player_Fortress>();
-    const int score = scores ? scores->score : 0;
-    const int balls = fortress ? fortress->ballCount : 0;
-    scores_.push_back(score);
-    turnsPlayed_.push_back(turns_);
-    std::string line = "game " + std::to_string(scores_.size()) + ": score " + std::to_string(score) + ", turns " +
-                       std::to_string(turns_) + ", highest wave health " + std::to_string(highestWave_) +
-                       ", balls " + std::to_string(balls);
-    if (note) line += std::string(" (") + note + ")";
-    lines_.push_back(std::move(line));
-    if (static_cast<int>(scores_.size()) >= games_) {
-        double sum = 0, turnSum = 0;
-        int best = 0;
-        for (std::size_t i = 0; i < scores_.size(); ++i) {
-            sum += scores_[i];
-            turnSum += turnsPlayed_[i];
-            best = std::max(best, scores_[i]);
-        }
-        const double n = static_cast<double>(scores_.size());
-        lines_.push_back("autoplay: " + std::to_string(scores_.size()) + " games, mean score " + OneDecimal(sum / n) +
-                         ", best " + std::to_string(best) + ", mean turns " + OneDecimal(turnSum / n));
-    }
+    GameRecord g;
+    g.game = settings_.firstGame + static_cast<int>(played_.size()) + 1;
+    g.seed = gameSeed_;
+    g.score = scores ? scores->score : 0;
+    g.turns = turns_;
+    g.highestWaveHealth = highestWave_;
+    g.balls = fortress ? fortress->ballCount : 0;
+    g.blocksDestroyed = blocksDestroyed_;
+    g.volleyMean = turns_ > 0 ? static_cast<double>(ballsFired_) / turns_ : 0.0;
+    g.volleyMax = volleyMax_;
+    g.gameSeconds = world.time().timeExact() - startTime_;
+    if (note) g.note = note;
+    lines_.push_back(Line(g));
+    played_.push_back(std::move(g));
+    if (static_cast<int>(played_.size()) >= games_) lines_.push_back(Summary(played_));
 }
 
 void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
@@ -116,14 +157,14 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
     }
     GameStateManager* gsm = world.Instance<GameStateManager>();
     if (!gsm) return;
-    if (gsm_.Get() != gsm) BeginGame(gsm);
+    if (gsm_.Get() != gsm) BeginGame(world, gsm);
     ++frameInGame_;
 
     if (ended_) {
         // Let go of the pointer and show the result for a moment, then the next game.
         if (input.PointerHeld()) input.ReleasePointer();
         if (--endWait_ > 0) return;
-        if (static_cast<int>(scores_.size()) >= games_) {
+        if (static_cast<int>(played_.size()) >= games_) {
             done_ = true;
         } else if (!loadRequested_) {
             loadRequested_ = true;
@@ -138,6 +179,8 @@ void AutoPlayer::Feed(engine::World& world, engine::Input& input) {
         ++turns_;
         volleyFrames_ = 0;
     }
+    // Balls leave only while shooting: a count from an earlier frame belongs to the last volley.
+    if (state == State::ChooseDirection || state == State::SpawnEnemies) volleyBalls_ = 0;
     lastState_ = static_cast<int>(state);
 
     if (frameInGame_ > settings_.maxFramesPerGame) {

@@ -8,9 +8,11 @@
 // from the fortress toward it, drags onto the target in window pixels (the game turns
 // them into field points through its camera), waits until the cannon points there and
 // releases. After a game over it shows the result for a moment and reloads the scene,
-// until every game is played. The player's jitter comes from a stream of its own (seeded
-// from Settings::seed), the game's from the world's rules stream, and time only from the
-// frames it is fed, so the same seeds and frame time give the same lines.
+// until every game is played. The player's jitter comes from a stream of its own, seeded
+// afresh for every game from that game's rules seed, the game's from the world's rules
+// stream, and time only from the frames it is fed: a game plays the same whether it is
+// one of a run in one World or played alone in a World of its own (parallel autoplay),
+// and `--seed` with a game's seed plays that game again as game 1.
 //
 // What the game puts over the field (the full-screen ad, a rewarded video, the rate
 // prompt, the bonus-ball offer) it answers as a player would before it aims again: it
@@ -22,6 +24,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
+#include "engine/Signal.h"
 
 #include <cstdint>
 
@@ -47,8 +50,27 @@ public:
         // A game that reaches this many volleys is ended by the player (0: play to the end).
         int maxTurnsPerGame = 0;
         int gameOverFrames = 60;  // frames a finished game stays on screen
-        std::uint64_t seed = 1;   // the run's seed; the player's own stream derives from it
+        int firstGame = 0;        // the run's number (from 0) of the first game played here
     };
+
+    // What one game came to, for its line and the balance figures.
+    struct GameRecord {
+        int game = 0;               // numbered from 1 in the run
+        std::uint64_t seed = 0;     // the rules' seed of the game
+        int score = 0;
+        int turns = 0;              // volleys fired
+        int highestWaveHealth = 0;
+        int balls = 0;              // the volley's size at the end
+        int blocksDestroyed = 0;
+        double volleyMean = 0;      // balls fired per volley
+        int volleyMax = 0;
+        double gameSeconds = 0;     // scaled time from the game's start to its end
+        std::string note;           // why the player ended it; empty when the game did
+    };
+    // "game K: score S, turns T, highest wave health H, balls B[ (note)]"
+    static std::string Line(const GameRecord& game);
+    // "autoplay: N games, mean score M, best B, mean turns T"
+    static std::string Summary(const std::vector<GameRecord>& games);
 
     explicit AutoPlayer(int games);
     AutoPlayer(int games, Settings settings);
@@ -59,14 +81,15 @@ public:
     // "game K: score S, turns T, highest wave health H, balls B" per game, then
     // "autoplay: N games, mean score M, best B, mean turns T".
     const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<GameRecord>& Games() const { return played_; }
     bool Stuck() const { return stuck_; }
-    int GamesPlayed() const { return static_cast<int>(scores_.size()); }
+    int GamesPlayed() const { return static_cast<int>(played_.size()); }
     long LongestVolleyFrames() const { return longestVolley_; }
 
 private:
     enum class Aim { Idle, Dragging, Released, Answering };
 
-    void BeginGame(GameStateManager* gsm);
+    void BeginGame(engine::World& world, GameStateManager* gsm);
     void EndGame(engine::World& world, const char* note);
     void Steer(engine::World& world, engine::Input& input);
     // True while something stands over the field; presses its answer once it is live.
@@ -77,8 +100,8 @@ private:
     Settings settings_;
     engine::Random random_;
     std::vector<std::string> lines_;
-    std::vector<int> scores_;
-    std::vector<int> turnsPlayed_;
+    std::vector<GameRecord> played_;
+    engine::ScopedConnection blockDestroyed_, ballFired_;
     bool done_ = false;
     bool stuck_ = false;
     bool loadRequested_ = false;
@@ -88,6 +111,12 @@ private:
     long frameInGame_ = 0;
     int turns_ = 0;
     int highestWave_ = 0;
+    std::uint64_t gameSeed_ = 0;
+    int blocksDestroyed_ = 0;
+    int ballsFired_ = 0;       // in all volleys of the game
+    int volleyBalls_ = 0;      // in the volley in flight
+    int volleyMax_ = 0;
+    double startTime_ = 0;     // scaled, when the game began
     int lastState_ = -1;
     bool ended_ = false;
     int endWait_ = 0;

@@ -19,11 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -84,7 +86,7 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     const ExecResult r = Exec("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot", "--autoplay",
-                            "--games", "--script", "--dev", "--version", "--now", "--ads", "--audio-out",
+                            "--games", "--jobs", "--script", "--dev", "--version", "--now", "--ads", "--audio-out",
                             "--verbose", "--debug"})
         EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
@@ -136,6 +138,10 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--replay /nonexistent/game.bwreplay", "cannot read /nonexistent/game.bwreplay"},
         {"--replay " + script("text.bwreplay", "wait 3\n") + " --verify", "not a replay"},
         {"--window", "--window is for scripts"},
+        {"--jobs 0", "--jobs needs a whole number from 1 to 256"},
+        {"--headless --jobs 4", "--jobs is for --autoplay"},
+        {"--autoplay --games 2 --jobs 4", "--jobs plays games side by side without a window"},
+        {"--headless --autoplay --games 2 --jobs 2 --screenshot x.png", "leave out --screenshot"},
     };
     for (const auto& c : cases) {
         const ExecResult r = Exec("--data-dir " + dir + "/data " + c.args);
@@ -377,6 +383,38 @@ TEST(CommandLine, AutoplayPrintsALinePerGameAndTheSameSeedGivesTheSameLines) {
     EXPECT_NE(a.output.find("game 1: score "), std::string::npos) << a.output;
     EXPECT_NE(a.output.find("game 2: score "), std::string::npos) << a.output;
     EXPECT_NE(a.output.find("autoplay: 2 games, mean score "), std::string::npos) << a.output;
+    std::filesystem::remove_all(dir);
+}
+
+// Each game of a run in a World of its own on four threads: the same lines, in the same
+// order, as the run in one World prints; its replays kept as that run keeps them.
+TEST(CommandLine, AutoplayOnFourJobsPrintsWhatOneJobPrints) {
+    const std::string dir = TempDir("autoplay-jobs");
+    const std::string run = "--headless --autoplay --games 8 --seed 29 --data-dir " + dir;
+    const ExecResult one = Exec(run + "/one --jobs 1");
+    const ExecResult four = Exec(run + "/four --jobs 4");
+    ASSERT_EQ(one.status, 0) << one.output;
+    ASSERT_EQ(four.status, 0) << four.output;
+    EXPECT_EQ(four.output, one.output);
+    EXPECT_NE(one.output.find("game 8: score "), std::string::npos) << one.output;
+    EXPECT_NE(one.output.find("autoplay: 8 games, mean score "), std::string::npos) << one.output;
+    // The kept replays (the last games and the best) are the same games: seed, score and
+    // every checkpoint. (Their clocks and first pointers differ: one World's game starts
+    // where the game before it left them.)
+    auto replays = [](const std::string& folder) {
+        std::map<std::string, std::tuple<std::uint64_t, std::int32_t, std::vector<bulwark::ReplayCheckpoint>>> games;
+        for (const auto& e : std::filesystem::directory_iterator(folder + "/replays")) {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            const bulwark::ReplayReading r = bulwark::ReadReplay(bytes);
+            EXPECT_TRUE(r.ok) << e.path() << ": " << r.error;
+            games[e.path().filename().string()] = {r.replay.rulesSeed, r.replay.finalScore, r.replay.checkpoints};
+        }
+        return games;
+    };
+    const auto kept = replays(dir + "/one");
+    EXPECT_EQ(kept.size(), 6u) << "the last five and the best";
+    EXPECT_TRUE(replays(dir + "/four") == kept);
     std::filesystem::remove_all(dir);
 }
 

@@ -590,6 +590,61 @@ TEST_F(PreferenceStoreTest, RaiseAndAddStartFromWhatIsStored) {
     }
 }
 
+// Copies of a file's store, each changed on its own, change nothing of the file until
+// their writes are replayed onto it; then raises and additions combine as if each copy
+// had written the file itself, in the order replayed.
+TEST_F(PreferenceStoreTest, CopiesStartFromTheFileAndTheirReplayedWritesCombine) {
+    LogCapture log;
+    PreferenceStore file;
+    ASSERT_TRUE(file.Open(file_));
+    for (const auto& e : MixedEntries()) Store(file, e);
+    file.SetInt("Best", 100);
+    file.SetInt("GamesPlayed", 7);
+    file.SetString("Gone", "soon");
+    const std::vector<std::uint8_t> snapshot = file.Snapshot();
+    ASSERT_FALSE(snapshot.empty());
+
+    struct Copy {
+        std::int32_t score;
+        bool deletes;
+    } const copies[] = {{250, false}, {180, true}, {90, false}};
+    std::vector<PreferenceStore::WriteLog> logs;
+    for (const Copy& c : copies) {
+        PreferenceStore copy;
+        ASSERT_TRUE(copy.OpenCopy(snapshot));
+        EXPECT_FALSE(copy.IsPersistent());
+        for (const auto& e : MixedEntries()) ExpectStored(copy, e);
+        EXPECT_EQ(copy.GetInt("Best"), 100) << "every copy starts where the file stood";
+        EXPECT_EQ(copy.GetInt("GamesPlayed"), 7);
+        copy.RecordWrites(true);
+        copy.RaiseInt("Best", c.score);
+        EXPECT_EQ(copy.AddInt("GamesPlayed", 1), 8);
+        copy.SetFloat("Volume", 0.25f);
+        if (c.deletes) copy.DeleteKey("Gone");
+        logs.push_back(copy.TakeWrites());
+        EXPECT_TRUE(copy.TakeWrites().empty()) << "taken once";
+    }
+    EXPECT_EQ(file.GetInt("Best"), 100) << "the copies wrote nothing of the file";
+    EXPECT_EQ(file.GetInt("GamesPlayed"), 7);
+    for (const auto& writes : logs) file.Replay(writes);
+    EXPECT_EQ(file.GetInt("Best"), 250) << "the best of the copies, not the last";
+    EXPECT_EQ(file.GetInt("GamesPlayed"), 10) << "every copy's game counted";
+    EXPECT_EQ(file.GetFloat("Volume"), 0.25f);
+    EXPECT_FALSE(file.HasKey("Gone"));
+    EXPECT_EQ(file.GetString("Long"), std::string(100000, 'x')) << "what no copy touched stays";
+
+    // A copy of nothing (no file yet) is an empty store; a copy of garbage says so and is empty.
+    PreferenceStore empty;
+    EXPECT_TRUE(empty.OpenCopy({}));
+    EXPECT_FALSE(empty.HasKey("Best"));
+    const std::vector<std::uint8_t> garbage(4096, 0x5a);
+    PreferenceStore bad;
+    EXPECT_FALSE(bad.OpenCopy(garbage));
+    EXPECT_GE(log.Count("the copy is not a usable store; starting an empty one"), 1);
+    bad.SetInt("Works", 1);
+    EXPECT_EQ(bad.GetInt("Works"), 1) << "a store that plays on";
+}
+
 // Several processes counting into one file, one of them while another program holds the
 // lock for a moment: every addition is kept.
 TEST_F(PreferenceStoreTest, AdditionsFromSeveralProcessesAreAllCounted) {

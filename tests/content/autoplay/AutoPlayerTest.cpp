@@ -40,7 +40,6 @@ struct AutoplayRun {
 AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Settings settings, long frameCap,
                      const std::function<void(TestWorld&)>& setUp = {}) {
     AutoplayRun run;
-    settings.seed = seed;
     {
         TestWorld t;
         t.world.random().SetRunSeed(seed);

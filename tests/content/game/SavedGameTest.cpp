@@ -121,9 +121,8 @@ struct Launch {
 
 // Autoplays a game from the menu until `turns` turns have been saved; false when the
 // game ended first.
-bool PlayUntilSaved(Launch& launch, int turns, std::uint64_t seed) {
+bool PlayUntilSaved(Launch& launch, int turns) {
     content::AutoPlayer::Settings settings;
-    settings.seed = seed;
     content::AutoPlayer player(1, settings);
     int saved = 0;
     const GameStateManager* game = nullptr;
@@ -178,9 +177,9 @@ void Sql(const fs::path& file, const char* sql) {
 TEST(SavedGameTest, AResumedGameGivesTheSameNextWaveAndScoreAsPlayingOn) {
     engine::LogCapture log;
     DataFolder data;
-    constexpr std::uint64_t kSeed = 31;
+    constexpr std::uint64_t kSeed = 33;
     Launch first(data.path, kSeed);
-    ASSERT_TRUE(PlayUntilSaved(first, 3, kSeed)) << "the game ended before its fourth turn";
+    ASSERT_TRUE(PlayUntilSaved(first, 3)) << "the game ended before its fourth turn";
     const ReplayCheckpoint atSave = first.Check();
     const auto rulesAtSave = first.world->rules().state();
     ASSERT_TRUE(fs::exists(data.save()));
@@ -232,7 +231,7 @@ TEST(SavedGameTest, AFinishedGameOrANewOneLeavesNoSaveBehind) {
     DataFolder data;
     {
         Launch launch(data.path, 5);
-        ASSERT_TRUE(PlayUntilSaved(launch, 1, 5));
+        ASSERT_TRUE(PlayUntilSaved(launch, 1));
         EXPECT_TRUE(launch.world->Instance<content::GameSaver>()->HasSavedGame());
         auto* gsm = launch.world->Instance<GameStateManager>();
         gsm->SetGameState(State::GameOver);

@@ -39,7 +39,6 @@ const Replay& RecordedGame() {
         content::RegisterScenes(world);
         EXPECT_TRUE(world.LoadSceneNow(content::kMainMenuScene));
         content::AutoPlayer::Settings settings;
-        settings.seed = 2024;
         content::AutoPlayer player(1, settings);
         content::ReplayRecorder recorder;
         std::optional<Replay> finished;
