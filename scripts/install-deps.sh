@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcpp-httplib-dev xvfb xauth
   clang-14 libfuzzer-14-dev
   desktop-file-utils appstream help2man librsvg2-bin dpkg-dev
-  redis-server redis-tools libhiredis-dev nlohmann-json3-dev libssl-dev libboost-dev haproxy nutcracker wrk chromium curl
+  redis-server redis-tools libhiredis-dev nlohmann-json3-dev libssl-dev libboost-dev haproxy nutcracker wrk chromium curl openssl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -193,5 +193,67 @@ TEST(GameOnBoardTest, ScoresPlayedWhileTheBoardIsDownArriveOnceEachWhenItIsBack)
     EXPECT_EQ(stored.elements.size(), 3u) << "each game's score once";
 }
 
+// A certificate authority of the test's own, and the board's certificate for 127.0.0.1
+// signed by it, with its key, as HAProxy takes it (board.pem).
+void MakeCertificates(const TempDir& dir) {
+    const auto at = [&](const char* name) { return (dir.Path() / name).string(); };
+    std::ofstream(at("ext.cnf")) << "subjectAltName=IP:127.0.0.1\n";
+    const std::vector<std::vector<std::string>> steps = {
+        {"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         at("ca.key"), "-out", at("ca.pem"), "-days", "2", "-subj", "/CN=Bulwark test authority"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+         at("board.key"), "-out", at("board.csr"), "-subj", "/CN=127.0.0.1"},
+        {"openssl", "x509", "-req", "-in", at("board.csr"), "-CA", at("ca.pem"), "-CAkey", at("ca.key"),
+         "-CAcreateserial", "-out", at("board.crt"), "-days", "2", "-extfile", at("ext.cnf")},
+    };
+    for (const auto& step : steps) {
+        ChildProcess openssl;
+        openssl.Start(step, dir.Path() / "openssl.log");
+        ASSERT_EQ(openssl.Wait(60s), 0) << step[1] << " " << step[2];
+    }
+    std::ifstream crt(at("board.crt")), key(at("board.key"));
+    std::ofstream(at("board.pem")) << crt.rdbuf() << key.rdbuf();
+}
+
+TEST(GameOnBoardTest, OverTlsTheGameTakesOnlyACertificateItCanCheck) {
+    TempDir dir;
+    MakeCertificates(dir);
+    RedisProcess redis(dir.Path() / "redis");
+    BoardProcess board(dir, redis);
+    const int front = FreePort();
+    std::ofstream(dir.Path() / "haproxy.cfg")
+        << "global\n  maxconn 200\ndefaults\n  mode http\n  timeout connect 1s\n  timeout client 10s\n"
+        << "  timeout server 10s\nfrontend board\n  bind 127.0.0.1:" << front << " ssl crt "
+        << (dir.Path() / "board.pem").string() << "\n  option forwardfor\n  default_backend servers\n"
+        << "backend servers\n  server s 127.0.0.1:" << board.port << "\n";
+    ChildProcess haproxy;
+    haproxy.Start({"haproxy", "-db", "-f", (dir.Path() / "haproxy.cfg").string()}, dir.Path() / "haproxy.log");
+    const std::string url = "https://127.0.0.1:" + std::to_string(front) + "/";
+    const std::string ca = (dir.Path() / "ca.pem").string();
+    httplib::Client probe("127.0.0.1", board.port);
+    ASSERT_TRUE(WaitFor([&] {
+        ChildProcess curl;
+        curl.Start({"curl", "-sf", "--cacert", ca, url + "healthz"}, dir.Path() / "curl.log");
+        return curl.Wait(10s) == 0;
+    })) << "haproxy did not start";
+
+    // Without the authority the certificate cannot be checked: no sign-in, nothing sent.
+    const fs::path stranger = dir.Path() / "stranger";
+    const GameRun refused = Play(dir, {"--autoplay", "--games", "1", "--seed", "5", "--board", url, "--sign-in",
+                                       "--data-dir", stranger.string()});
+    EXPECT_EQ(refused.status, 0) << refused.output;
+    EXPECT_NE(refused.output.find("sign-in failed"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("certificate"), std::string::npos) << refused.output;
+    EXPECT_TRUE(ReadKept(stranger).player.empty());
+
+    const fs::path data = dir.Path() / "player";
+    const GameRun run = Play(dir, {"--autoplay", "--games", "1", "--seed", "5", "--board", url, "--board-ca", ca,
+                                   "--sign-in", "--data-dir", data.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const Kept kept = ReadKept(data);
+    ASSERT_EQ(kept.states.size(), 1u) << run.output;
+    EXPECT_TRUE(WaitFor([&] { return StatusOf(probe, kept.states.begin()->first, kept.token) == "verified"; }, 60s));
+}
+
 }  // namespace
 }  // namespace bulwark::board::test
