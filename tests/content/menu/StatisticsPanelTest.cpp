@@ -94,7 +94,6 @@ struct StatisticsPanel : ::testing::Test {
 TEST_F(StatisticsPanel, AFinishedGameIsCountedAndShown) {
     SignIn();
     content::AutoPlayer::Settings settings;
-    settings.seed = 77;
     content::AutoPlayer player(1, settings);
     int score = -1;
     for (long frame = 0; frame < 400'000 && score < 0; ++frame) {
