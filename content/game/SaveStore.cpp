@@ -176,7 +176,10 @@ bool SaveStore::Open() {
     std::string why;
     const State state = engine::DatabaseFile::Inspect(file_, kApplicationId, kProbe, kBusyTimeoutMs, why);
     if (state == State::Unusable) {
-        Log::Error("saved game: cannot use " + file_.string() + ": " + why + "; games are not saved");
+        // Tried again at every turn (a lock passes), told once.
+        if (!reportedUnusable_)
+            Log::Error("saved game: cannot use " + file_.string() + ": " + why + "; games are not saved");
+        reportedUnusable_ = true;
         return false;
     }
     if (state == State::NotOurs && !SetAside(why)) return false;  // could not be moved: left alone
@@ -206,7 +209,10 @@ bool SaveStore::Open() {
     // NORMAL: with the write-ahead log a commit survives the program's crash or kill;
     // only the OS going down may lose the last turns, never the file. FULL's sync of every
     // turn would stall the frame that saves it for milliseconds.
-    if (!Exec("PRAGMA synchronous = NORMAL") || (state != State::Ours && !Exec(kSchema))) {
+    // A turn adds a few pages to the log: folded back every 100 pages and then cut to
+    // 256 KiB, it stays small on the player's disk.
+    if (!Exec("PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 100; PRAGMA journal_size_limit = 262144") ||
+        (state != State::Ours && !Exec(kSchema))) {
         Close();
         return false;
     }

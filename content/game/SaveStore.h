@@ -58,6 +58,7 @@ private:
     std::filesystem::path file_;
     std::filesystem::path movedAside_;
     sqlite3* db_ = nullptr;
+    bool reportedUnusable_ = false;
 };
 
 } // namespace bulwark::content

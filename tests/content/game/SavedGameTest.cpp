@@ -305,3 +305,14 @@ TEST(SavedGameTest, ASaveThatCannotBeReadIsMovedAsideAndTheMenuOffersANewGame) {
         EXPECT_EQ(launch.state(), State::ChooseDirection);
     }
 }
+
+TEST(SavedGameTest, ASaveThatCannotBeMadeIsToldOnceAndTheGamePlaysOn) {
+    engine::LogCapture log;
+    DataFolder data;
+    fs::create_directory(data.save());  // a folder where the file would go
+    Launch launch(data.path, 12);
+    EXPECT_EQ(launch.world->Find("ContinueButton"), nullptr);
+    ASSERT_TRUE(PlayUntilSaved(launch, 3, 12)) << "the game went on through its turns";
+    EXPECT_EQ(log.Count("games are not saved"), 1);
+    EXPECT_TRUE(fs::is_directory(data.save())) << "left as it was";
+}
