@@ -46,9 +46,7 @@ struct Played {
         content::InstallSystems(*world, nullptr, engine::AudioMode::None);
         content::RegisterScenes(*world);
         world->LoadSceneNow(content::kMainMenuScene);
-        content::AutoPlayer::Settings settings;
-        settings.seed = 6;
-        content::AutoPlayer player(1, settings);
+        content::AutoPlayer player(1, content::AutoPlayer::Settings{});
         const GameStateManager* game = nullptr;
         State last = State::ChooseDirection;
         int turns = 0;

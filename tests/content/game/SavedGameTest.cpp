@@ -312,7 +312,7 @@ TEST(SavedGameTest, ASaveThatCannotBeMadeIsToldOnceAndTheGamePlaysOn) {
     fs::create_directory(data.save());  // a folder where the file would go
     Launch launch(data.path, 12);
     EXPECT_EQ(launch.world->Find("ContinueButton"), nullptr);
-    ASSERT_TRUE(PlayUntilSaved(launch, 3, 12)) << "the game went on through its turns";
+    ASSERT_TRUE(PlayUntilSaved(launch, 3)) << "the game went on through its turns";
     EXPECT_EQ(log.Count("games are not saved"), 1);
     EXPECT_TRUE(fs::is_directory(data.save())) << "left as it was";
 }
