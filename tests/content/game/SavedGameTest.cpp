@@ -316,3 +316,25 @@ TEST(SavedGameTest, ASaveThatCannotBeMadeIsToldOnceAndTheGamePlaysOn) {
     EXPECT_EQ(log.Count("games are not saved"), 1);
     EXPECT_TRUE(fs::is_directory(data.save())) << "left as it was";
 }
+
+TEST(SavedGameTest, ASaveThatDoesNotFitTheFieldStartsANewGameInstead) {
+    engine::LogCapture log;
+    DataFolder data;
+    {
+        content::SavedGame other = SmallGame();
+        other.gridX = 6;  // a narrower field than this game's
+        other.fieldOrder.resize(13 * 21);
+        std::erase_if(other.objects, [](const content::SavedObject& o) { return o.x < -6 || o.x > 6; });
+        content::SaveStore store(data.save());
+        ASSERT_TRUE(store.Write(other));
+    }
+    Launch launch(data.path, 3);
+    ASSERT_TRUE(launch.Tap("ContinueButton"));
+    launch.Frame();
+    ASSERT_EQ(launch.world->activeSceneName(), content::kGameScene);
+    EXPECT_TRUE(log.Contains("saved game: cannot be resumed (saved on a grid of another size); a new game starts instead"));
+    EXPECT_EQ(launch.state(), State::ChooseDirection);
+    EXPECT_EQ(launch.world->Instance<ScoreManager>()->score, 0);
+    EXPECT_EQ(launch.world->Instance<FieldManager>()->allBricks.size(), 68u) << "a new game's border";
+    EXPECT_FALSE(launch.world->Instance<content::GameSaver>()->HasSavedGame());
+}
