@@ -6,6 +6,10 @@
 #include "engine/World.h"
 #include "engine/services/HttpClient.h"
 #include "services/OnlineGameService.h"
+#include "services/SocialManager.h"
+#include "engine/PreferenceStore.h"
+#include "engine/GameObject.h"
+#include "engine/ui/UIText.h"
 #include "tests/TestWorld.h"
 #include "tests/services/LeaderboardFixture.h"
 
@@ -187,6 +191,29 @@ TEST_F(OnlineService, ASignInThatNeedsTheBoardFailsWithWhyWhenItDoesNotAnswer) {
     board_.up = true;
     auto s = Run();
     EXPECT_TRUE(SignIn(*s)) << "a retry once the board answers";
+}
+
+TEST_F(OnlineService, ASignInTheBoardDoesNotAnswerOpensTheFailurePanelWithWhy) {
+    board_.up = false;
+    t_.world.services().gameService = std::shared_ptr<OnlineGameService>(Run());
+    t_.world.prefs().SetInt(SocialManager::kAuthenticateKey, 1);  // signed in last time
+    t_.world.prefs().SetInt(SocialManager::kFirstSignInKey, 0);
+    engine::GameObject* panel = nullptr;
+    engine::UIText* why = nullptr;
+    SocialManager* manager = nullptr;
+    {
+        engine::World::BuildScope scope(t_.world);  // the manager wakes with its panel set
+        panel = &t_.world.CreateObject("Failure");
+        panel->SetActive(false);
+        why = &panel->AddComponent<engine::UIText>();
+        manager = &t_.world.CreateObject("SocialManager").AddComponent<SocialManager>();
+        manager->failedLoginCanvas = panel;
+        manager->failedLoginText = why;
+    }
+    t_.Frames(5);
+    EXPECT_TRUE(panel->activeSelf());
+    EXPECT_NE(why->text().find("did not answer"), std::string::npos) << why->text();
+    EXPECT_FALSE(manager->IsSignedIn());
 }
 
 TEST_F(OnlineService, ScoresAndUnlocksWaitWhileTheBoardIsAwayAndArriveOnceEach) {
