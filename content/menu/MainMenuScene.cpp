@@ -48,6 +48,7 @@ engine::RectTransform& AddArea(World& world, GameObject& parent, const layout::A
 namespace {
 
 // A few blocks of the field's colours drifting behind everything: the game at a glance.
+// The low ones stand beside the promotion card, where it cannot hide them.
 void AddBackdropBlocks(World& world, GameObject& parent) {
     struct Block {
         Vec2 position;
@@ -55,8 +56,8 @@ void AddBackdropBlocks(World& world, GameObject& parent) {
         int strength;
     };
     static constexpr Block kBlocks[] = {
-        {{-430, 300}, 90, 2},  {{440, 330}, 100, 1},  {{-430, -745}, 80, 4}, {{-290, -760}, 50, 5},
-        {{-380, 90}, 70, 3},   {{400, 60}, 80, 2},    {{-130, -750}, 56, 5}, {{150, -745}, 64, 0},
+        {{-430, 300}, 90, 2}, {{440, 330}, 100, 1}, {{440, -615}, 80, 4}, {{365, -700}, 50, 5},
+        {{-380, 90}, 70, 3},  {{400, 60}, 80, 2},   {{505, -690}, 44, 5}, {{360, -610}, 40, 0},
     };
     const auto ramp = palette::BlockStrengths();
     for (const Block& b : kBlocks) {

@@ -46,8 +46,6 @@ constexpr float kListViewportY = 60;  // the status lines go in the band below i
 constexpr Vec2 kListItemSize{860, 440};
 constexpr Vec2 kPortraitFrame{128, 228};
 constexpr Vec2 kLandscapeFrame{420, 236};
-// The single view's card, in the band between the "More games" row and the banner.
-constexpr layout::Area kSingleCard{"SinglePromotionArea", {-90, -668}, {800, 224}};
 
 // A front frame with its frame behind at the same place, behind drawn first.
 void AddFramePair(World& world, GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
@@ -177,8 +175,9 @@ CrossPromotionListCreator& AddListPanel(World& world, GameObject& panels, MenuPa
 }
 
 void AddSingleView(World& world, GameObject& panels) {
-    GameObject& root = AddRect(world, "SinglePromotion", panels, kSingleCard.centre, kSingleCard.size).gameObject();
-    GameObject& card = AddRect(world, "SinglePromotionCard", root, {0, 0}, kSingleCard.size).gameObject();
+    const layout::Area& area = layout::kPromotionCard;
+    GameObject& root = AddRect(world, area.name, panels, area.centre, area.size).gameObject();
+    GameObject& card = AddRect(world, "SinglePromotionCard", root, {0, 0}, area.size).gameObject();
     card.transform().SetLocalScale({0, 0, 1});  // hidden until the first app is in
     card.AddComponent<engine::CanvasGroup>();
     auto& face = card.AddComponent<engine::UIImage>();
@@ -196,8 +195,8 @@ void AddSingleView(World& world, GameObject& panels) {
     auto& item = card.AddComponent<CrossPromotionItem>();
     item.isPartOfMassAppPromotion = false;
     item.crossPromotionButton = &button;
-    const Vec2 half = kSingleCard.size * 0.5f;
-    auto& icon = AddRect(world, "SinglePromotionIcon", card, {-half.x + 106, 0}, {164, 164})
+    const Vec2 half = area.size * 0.5f;
+    auto& icon = AddRect(world, "SinglePromotionIcon", card, {-half.x + 100, 0}, {150, 150})
                      .gameObject()
                      .AddComponent<RawImage>();
     icon.raycastTarget = false;

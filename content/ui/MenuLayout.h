@@ -13,14 +13,18 @@
 //          | [dev buttons]                   [settings] |  top bar
 //      780 |              title art (TitleArea)         |
 //      410 |              BEST / score                  |
-//      190 |              [      PLAY      ]            |
-//          |              [      QUIT      ]            |
-//     -220 |  [login][board][achieve][rate][share]      |  service row
-//     -400 |  [ More games  ]      [ No ads for an hour]|
-//     -630 |  [Daily challenge]   [  Statistics     ]   |  mode row
-//     -760 |                                  version   |
+//      205 |              [ PLAY or CONTINUE ]          |
+//          |              [ QUIT (NEW GAME) ]           |
+//     -125 |  [login][board][achieve][rate][share]      |  service row
+//     -295 |  [ More games  ]      [ No ads for an hour]|
+//     -430 |  [Daily challenge]   [  Statistics     ]   |  mode row
+//     -570 |  [ promotion card          ]               |
+//          |                                  version   |
 //     -790 |             banner strip (full width)      |
 //     -960 +--------------------------------------------+
+//
+// The promotion card is a panel (see below) but has a band of its own: it flies in
+// over the menu while the player looks at it, so nothing else may lie under it.
 //
 // Panels that cover the menu (promotion list and single view, rate prompt, sign-in
 // failure, feedback, confirmations) go under MenuAreas::panels: full-screen, drawn over
@@ -54,14 +58,14 @@ inline constexpr Area kDevButtons{"DevButtonsArea", {-340, 860}, {360, 120}};
 
 // --- the menu's own content ---
 inline constexpr Area kTitle{"TitleArea", {0, 600}, {1040, 360}};
-inline constexpr Area kBest{"BestArea", {0, 305}, {700, 210}};
-inline constexpr Area kPlay{"PlayArea", {0, 85}, {680, 210}};
-inline constexpr Area kQuit{"QuitArea", {0, -110}, {680, 120}};
+inline constexpr Area kBest{"BestArea", {0, 315}, {700, 190}};
+inline constexpr Area kPlay{"PlayArea", {0, 115}, {680, 180}};
+inline constexpr Area kQuit{"QuitArea", {0, -45}, {680, 110}};
 
 // --- game services: sign-in, leaderboard, achievements, rate, share (left to right) ---
 // The row closes ranks over a slot that is switched off (the rate button before the
 // tenth start): the slots shown stand kServiceSlotStep apart, centred in the row.
-inline constexpr Area kServiceRow{"ServiceRow", {0, -310}, {1000, 180}};
+inline constexpr Area kServiceRow{"ServiceRow", {0, -205}, {1000, 160}};
 inline constexpr Vec2 kServiceSlotSize{150, 150};
 inline constexpr float kServiceSlotStep = 190;
 inline constexpr std::array<Area, 5> kServiceSlots{{
@@ -73,15 +77,18 @@ inline constexpr std::array<Area, 5> kServiceSlots{{
 }};  // centres relative to kServiceRow, all five shown
 
 // --- promotion and ads, side by side under the service row ---
-inline constexpr Area kMoreGames{"MoreGamesArea", {-250, -470}, {460, 130}};
-inline constexpr Area kNoAds{"NoAdsArea", {250, -470}, {460, 130}};
+inline constexpr Area kMoreGames{"MoreGamesArea", {-250, -355}, {460, 120}};
+inline constexpr Area kNoAds{"NoAdsArea", {250, -355}, {460, 120}};
 
 // --- other ways to play, under those: the day's board and the player's statistics ---
-inline constexpr Area kModeRow{"ModeRow", {0, -625}, {1000, 130}};
+inline constexpr Area kModeRow{"ModeRow", {0, -490}, {1000, 120}};
 inline constexpr std::array<Area, 2> kModeSlots{{
-    {"DailySlot", {-250, 0}, {460, 130}},
-    {"StatsSlot", {250, 0}, {460, 130}},
+    {"DailySlot", {-250, 0}, {460, 120}},
+    {"StatsSlot", {250, 0}, {460, 120}},
 }};  // centres relative to kModeRow
+
+// --- the promotion's single-view card, between the mode row and the banner ---
+inline constexpr Area kPromotionCard{"SinglePromotionArea", {-90, -665}, {800, 190}};
 
 // --- bottom ---
 inline constexpr Area kVersion{"VersionArea", {420, -760}, {200, 60}};

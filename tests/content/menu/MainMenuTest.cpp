@@ -7,6 +7,7 @@
 #include "content/game/ScreenShake.h"
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -56,6 +57,7 @@ void ExpectApartInside(std::span<const layout::Area> areas, const RectF& outer, 
 const layout::Area kMenuAreas[] = {
     layout::kSettingsButton, layout::kDevButtons, layout::kTitle, layout::kBest,   layout::kPlay,   layout::kQuit,
     layout::kServiceRow,     layout::kMoreGames,  layout::kNoAds, layout::kModeRow, layout::kVersion, layout::kBanner,
+    layout::kPromotionCard,
 };
 // The areas the menu itself leaves empty for the features that come with their own files.
 const layout::Area kKeptAreas[] = {layout::kDevButtons, layout::kServiceRow, layout::kMoreGames, layout::kNoAds,
@@ -168,6 +170,37 @@ TEST_F(MainMenuTest, SettingsCardOpensEverySwitchSaysOnOrOffAndItCloses) {
     ASSERT_TRUE(t.TapWidget("SettingsCloseButton"));
     t.RunFor(1);
     EXPECT_FALSE(Overlap(card->ScreenRect(), screen));
+}
+
+// The promotion card flew in over the daily challenge: with it shown, the menu's
+// buttons and the card keep apart and on screen, whatever shape the window has.
+TEST_F(MainMenuTest, WithThePromotionCardShownNoTwoButtonsOverlapAtAnyWindowSize) {
+    engine::GameObject* card = t.world.Find("SinglePromotionCard");
+    ASSERT_NE(card, nullptr);
+    card->transform().SetLocalScale({1, 1, 1});  // as once its first game is in
+    auto* ui = t.world.GetSystem<engine::UISystem>();
+    for (const engine::IVec2 size : {engine::IVec2{540, 960}, engine::IVec2{1280, 720}, engine::IVec2{360, 640}}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        ui->SetScreenSize(size);
+        t.Frames(2);
+        // What lies off the canvas (in the bars beside it) is not drawn.
+        const RectF window{0, 0, static_cast<float>(size.x), static_cast<float>(size.y)};
+        const RectF screen = Rect("MenuBackground")->ScreenRect();
+        EXPECT_TRUE(Inside(screen, window));
+        std::vector<engine::Button*> buttons;
+        t.world.FindObjectsOfType(buttons);
+        std::vector<std::pair<std::string, RectF>> shown;
+        for (const engine::Button* b : buttons) {
+            const RectF r = b->GetComponent<engine::RectTransform>()->ScreenRect();
+            if (r.w > 0 && r.h > 0 && Overlap(r, screen)) shown.emplace_back(b->gameObject().name(), r);
+        }
+        EXPECT_GE(shown.size(), 10u);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(Inside(shown[i].second, screen)) << shown[i].first;
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(Overlap(shown[i].second, shown[j].second)) << shown[i].first << " / " << shown[j].first;
+        }
+    }
 }
 
 // "Loading games..." and "No connection" were drawn over the list's third item.
