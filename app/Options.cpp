@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "ads/SerialDate.h"
+#include "content/autoplay/AutoPlayer.h"
 #include "engine/RenderBackend.h"
 #include "engine/services/HttpClient.h"
 #include "services/OnlineGameService.h"
@@ -83,6 +84,9 @@ const char* Usage() {
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
            "  --jobs J             with --headless --autoplay: play J games at a time, each in a world of\n"
            "                       its own (default 1); the lines are the same, in the same order\n"
+           "  --autoplay-policy P  with --autoplay: aimed (the default: plays each direction out on a\n"
+           "                       model of the field and fires where the least threat is left) or\n"
+           "                       simple (straight at the block nearest the save zone)\n"
            "  --script FILE        headless: feed scripted input from FILE (commands: app/InputScript.h)\n"
            "  --window             with --script: run the script in a window instead\n"
            "  --record FILE        write the run's last game as a replay to FILE (format: common/ReplayFile.h)\n"
@@ -173,6 +177,12 @@ ParseResult Parse(int argc, char** argv) {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.jobs, 1) || o.jobs > kMaxJobs)
                 r.error = "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" + std::string(v) + "'";
+        } else if (arg == "--autoplay-policy") {
+            if (!(ok = need(v))) break;
+            content::AutoPlayer::Policy policy;
+            if (!content::AutoPlayer::ParsePolicy(v, policy))
+                r.error = "--autoplay-policy is aimed or simple, not '" + std::string(v) + "'";
+            o.autoplayPolicy = v;
         } else if (arg == "--fps") {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.fps, 1) || o.fps > 1000)
@@ -243,6 +253,8 @@ ParseResult Parse(int argc, char** argv) {
     if (r.error.empty() && !o.replay.empty() && (o.autoplay || !o.script.empty() || !o.record.empty() || !o.scene.empty()))
         r.error = "--replay plays a recorded game: leave out --autoplay, --script, --record and --scene";
     if (r.error.empty() && !o.boardCa.empty() && o.board.empty()) r.error = "--board-ca is for the board: add --board URL";
+    if (r.error.empty() && !o.autoplayPolicy.empty() && !o.autoplay)
+        r.error = "--autoplay-policy is for --autoplay: add --autoplay";
     if (r.error.empty() && o.jobs > 1) {
         if (!o.autoplay) r.error = "--jobs is for --autoplay: add --autoplay --headless";
         else if (!o.headless)

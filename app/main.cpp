@@ -257,6 +257,13 @@ int TapSound(engine::World& world, const std::string& file, engine::WavWriter& s
 
 // The frame loop until quit, the window closes, the script or the autoplay ends or
 // --frames are done; then the screenshot and the sound file. The exit code.
+// --autoplay-policy, checked by the parser.
+content::AutoPlayer::Settings AutoplaySettings(const app::Options& opt) {
+    content::AutoPlayer::Settings settings;
+    if (!opt.autoplayPolicy.empty()) content::AutoPlayer::ParsePolicy(opt.autoplayPolicy, settings.policy);
+    return settings;
+}
+
 // The game service sends it with the game's score where its board checks scores; a
 // resumed game is no whole game and would only be refused.
 void AttachReplay(engine::World& world, const Replay& game) {
@@ -336,10 +343,8 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
     };
     std::unique_ptr<content::AutoPlayer> autoplayer;
     std::size_t printed = 0;
-    if (opt.autoplay) {
-        content::AutoPlayer::Settings settings;
-        autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, settings);
-    }
+    if (opt.autoplay)
+        autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, AutoplaySettings(opt));
 
     std::unique_ptr<platform::FramePacer> pacer;
     if (window) pacer = std::make_unique<platform::FramePacer>(window->RefreshRate());
@@ -444,6 +449,7 @@ int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
     content::AutoplayPool::Plan plan;
     plan.games = opt.games > 0 ? opt.games : -1;
     plan.jobs = opt.jobs;
+    plan.player = AutoplaySettings(opt);
     plan.firstScene = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
     plan.preferences = player.Snapshot();
     const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");

@@ -1,6 +1,7 @@
 #include "content/autoplay/AutoPlayer.h"
 
 #include "common/MouseOverUILayerObject.h"
+#include "content/game/GameScene.h"
 #include "engine/GameObject.h"
 #include "engine/Input.h"
 #include "engine/Log.h"
@@ -14,6 +15,7 @@
 #include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
+#include "game/ObjectOnField.h"
 #include "game/ScoreManager.h"
 
 #include <algorithm>
@@ -29,7 +31,6 @@ using engine::Vec3;
 using State = GameStateManager::GameState;
 
 namespace {
-constexpr const char* kGameScene = "Game";
 constexpr int kDragFrames = 6;       // frames the drag takes from its start to the target
 constexpr int kMinHoldFrames = 10;   // frames held before a release
 constexpr int kMaxHoldFrames = 600;  // release even if the cannon never lines up
@@ -253,7 +254,44 @@ bool AutoPlayer::Answer(engine::World& world, engine::Input& input) {
     return false;
 }
 
+bool AutoPlayer::ParsePolicy(std::string_view name, Policy& policy) {
+    if (name == "aimed") policy = Policy::Aimed;
+    else if (name == "simple") policy = Policy::Simple;
+    else return false;
+    return true;
+}
+
+Vec2 AutoPlayer::AimedTarget(const engine::World& world) {
+    const FieldManager* field = world.Instance<FieldManager>();
+    const Player_Fortress* fortress = world.Instance<Player_Fortress>();
+    if (!field || !fortress) return {0, 1};
+    ShotPlanner::Field model;
+    model.halfX = field->xBlockCount;
+    model.halfY = field->yBlockCount;
+    model.saveZone = field->saveZoneSize;
+    model.ballRadius = kBallRadius;
+    planned_.clear();
+    for (const auto& ref : field->allBricks) {
+        const engine::GameObject* o = ref.Get();
+        if (!o || o->IsMarkedForDestroy()) continue;
+        // Where it is going: a wave still sliding in is aimed at in its cell.
+        Vec3 p = o->transform().position();
+        if (const auto* slide = o->GetComponent<ObjectOnField>()) p = slide->targetPosition;
+        ShotPlanner::Object obj;
+        obj.x = static_cast<int>(std::lround(p.x));
+        obj.y = static_cast<int>(std::lround(p.y));
+        if (const auto* block = o->GetComponent<EnemyBlock>()) obj.health = block->health;
+        else if (o->GetComponent<BonusBallBlock>()) obj.pickup = true;
+        else continue;
+        if (obj.health > 0) planned_.push_back(obj);
+    }
+    const Vec3 c = fortress->transform().position();
+    // A point along the line, well inside the field whichever way it points.
+    return Vec2(c.x, c.y) + ShotPlanner::Plan(model, planned_, fortress->ballCount) * 5.0f;
+}
+
 Vec2 AutoPlayer::ChooseTarget(const engine::World& world) {
+    if (settings_.policy == Policy::Aimed) return AimedTarget(world);
     const FieldManager* field = world.Instance<FieldManager>();
     const float zone = field ? static_cast<float>(field->saveZoneSize) : 2.0f;
     Vec2 best{0, 1};

@@ -3,11 +3,10 @@
 // writes one line per game and a summary.
 //
 // The frame loop calls Feed() before each frame (after the input's BeginFrame). In the
-// aiming state it picks a target - the block closest to the save zone, weaker ones and
-// pickups preferred, with a little seeded jitter - presses the pointer a little way out
-// from the fortress toward it, drags onto the target in window pixels (the game turns
-// them into field points through its camera), waits until the cannon points there and
-// releases. After a game over it shows the result for a moment and reloads the scene,
+// aiming state it picks a target by its policy (Policy below), presses the pointer a
+// little way out from the fortress toward it, drags onto the target in window pixels
+// (the game turns them into field points through its camera), waits until the cannon
+// points there and releases. After a game over it shows the result for a moment and reloads the scene,
 // until every game is played. The player's jitter comes from a stream of its own, seeded
 // afresh for every game from that game's rules seed, the game's from the world's rules
 // stream, and time only from the frames it is fed: a game plays the same whether it is
@@ -21,6 +20,7 @@
 //
 // A game that runs longer than maxFramesPerGame, or a volley longer than
 // maxFramesPerVolley, is cut off and counted as stuck (Stuck()).
+#include "content/autoplay/ShotPlanner.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Random.h"
@@ -29,6 +29,7 @@
 #include <cstdint>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bulwark {
@@ -44,7 +45,17 @@ namespace bulwark::content {
 
 class AutoPlayer {
 public:
+    // How it picks the volley's direction.
+    //  aimed:  plays each direction out on a model of the field (ShotPlanner) and fires
+    //          where the fewest and weakest threats are left, the nearest to the save
+    //          zone weighing most; bank shots off the blocks come with the model.
+    //  simple: straight at one object, the closest to the save zone, weaker ones and
+    //          pickups preferred, with a little seeded jitter.
+    enum class Policy { Aimed, Simple };
+    static bool ParsePolicy(std::string_view name, Policy& policy);
+
     struct Settings {
+        Policy policy = Policy::Aimed;
         long maxFramesPerGame = 2'000'000;
         long maxFramesPerVolley = 60L * 60 * 10;  // ten minutes at 60 frames per second
         // A game that reaches this many volleys is ended by the player (0: play to the end).
@@ -95,6 +106,7 @@ private:
     // True while something stands over the field; presses its answer once it is live.
     bool Answer(engine::World& world, engine::Input& input);
     engine::Vec2 ChooseTarget(const engine::World& world);
+    engine::Vec2 AimedTarget(const engine::World& world);
 
     int games_;
     Settings settings_;
@@ -129,6 +141,7 @@ private:
     engine::Vec2 dragFrom_{0, 0};  // window pixels
     int holdFrames_ = 0;
     engine::RectF answerSeen_{};  // where the answering button was last frame
+    std::vector<ShotPlanner::Object> planned_;  // the field as the aimed policy sees it
 };
 
 } // namespace bulwark::content

@@ -30,6 +30,7 @@ namespace {
 
 struct AutoplayRun {
     std::vector<std::string> lines;
+    std::vector<content::AutoPlayer::GameRecord> games;
     bool stuck = false;
     long frames = 0;
     long longestVolley = 0;
@@ -57,6 +58,7 @@ AutoplayRun Autoplay(std::uint64_t seed, int games, content::AutoPlayer::Setting
             ++run.frames;
         }
         run.lines = player.Lines();
+        run.games = player.Games();
         run.stuck = player.Stuck() || !player.Done();
         run.longestVolley = player.LongestVolleyFrames();
         run.storedBest = t.world.prefs().GetInt(ScoreManager::kHighscoreKey, 0);
@@ -172,4 +174,36 @@ TEST(WorldThreads, TwoWorldsAtOnceOnTwoThreadsPlayWhatTheyPlayOneAfterTheOther) 
         EXPECT_EQ(together[i].storedBest, alone[i].storedBest);
     }
     EXPECT_NE(alone[0].lines, alone[1].lines) << "the two seeds play different games";
+}
+
+// The aimed policy clears what threatens the save zone first: over the same seeds it
+// outlasts the simple one by far. And whichever plays, the figures of a game add up:
+// every block destroyed scored its starting health (no more than the wave's), every
+// volley fired the balls the cannon held, and the game took its turns' time.
+TEST(AutoPlayerTest, TheAimedPolicyOutlastsTheSimpleOneAndEveryGamesFiguresAddUp) {
+    engine::LogCapture quiet;
+    using Policy = content::AutoPlayer::Policy;
+    double turns[2] = {0, 0};
+    for (const Policy policy : {Policy::Aimed, Policy::Simple}) {
+        content::AutoPlayer::Settings settings;
+        settings.policy = policy;
+        settings.maxFramesPerVolley = 60L * 120;
+        const AutoplayRun run = Autoplay(4242, 10, settings, 2'000'000);
+        ASSERT_FALSE(run.stuck);
+        ASSERT_EQ(run.games.size(), 10u);
+        for (const content::AutoPlayer::GameRecord& g : run.games) {
+            SCOPED_TRACE(content::AutoPlayer::Line(g));
+            EXPECT_GE(g.turns, 1);
+            EXPECT_GE(g.blocksDestroyed, 1);
+            EXPECT_GE(g.score, g.blocksDestroyed) << "every block scores at least 1";
+            EXPECT_LE(g.score, g.blocksDestroyed * g.highestWaveHealth) << "and at most the strongest wave's health";
+            EXPECT_GE(g.volleyMean, 5.0) << "the cannon starts with five balls";
+            EXPECT_LE(g.volleyMean, g.volleyMax);
+            EXPECT_LE(g.volleyMax, g.balls) << "a volley fires what the cannon holds";
+            EXPECT_GT(g.gameSeconds, 2.5 * g.turns) << "each turn's advance alone takes 2 s and more";
+            EXPECT_NE(g.seed, 0u);
+            turns[policy == Policy::Aimed ? 0 : 1] += g.turns;
+        }
+    }
+    EXPECT_GT(turns[0], 1.3 * turns[1]) << "aimed " << turns[0] / 10 << " turns a game, simple " << turns[1] / 10;
 }

@@ -177,7 +177,7 @@ void Sql(const fs::path& file, const char* sql) {
 TEST(SavedGameTest, AResumedGameGivesTheSameNextWaveAndScoreAsPlayingOn) {
     engine::LogCapture log;
     DataFolder data;
-    constexpr std::uint64_t kSeed = 33;
+    constexpr std::uint64_t kSeed = 31;
     Launch first(data.path, kSeed);
     ASSERT_TRUE(PlayUntilSaved(first, 3)) << "the game ended before its fourth turn";
     const ReplayCheckpoint atSave = first.Check();
