@@ -6,6 +6,7 @@
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "engine/ui/UIText.h"
 #include "game/ScoreManager.h"
 
 #include <charconv>
@@ -84,6 +85,8 @@ void DailyChallenge::OnGameLoaded() {
     const std::uint64_t seed = SeedOf(*day_);
     world().random().ResumeGame(seed, engine::Random(seed).state());
     if (score) score->leaderboardID = BoardOf(*day_);
+    if (engine::GameObject* label = world().Find(kDailyLabel))
+        if (auto* text = label->GetComponent<engine::UIText>()) text->SetText("DAILY " + DateOf(*day_));
 }
 
 } // namespace bulwark::content

@@ -340,6 +340,9 @@ void AddHud(World& world) {
     auto& newBest = AddLabel(world, "NewBestLabel", canvas, "NEW BEST", {380, top + band * 0.5f}, 40, nullptr, {280, 0});
     newBest.color = pal::kAccent;
     newBest.gameObject().AddComponent<NewHighscoreText>();
+    // Over it, which day's board a daily challenge plays (DailyChallenge fills it in).
+    auto& daily = AddLabel(world, kDailyLabel, canvas, "", {330, top + band * 0.8f}, 30, nullptr, {340, 0});
+    daily.color = pal::kTextDim;
 
     auto& balls = AddLabel(world, "BallsText", canvas, "x5", {0, -0.98f * kCanvasPerUnit}, 40, nullptr, {200, 0});
     balls.color = pal::kText;

@@ -17,6 +17,8 @@ class World;
 namespace bulwark::content {
 
 inline constexpr const char* kGameScene = "Game";
+// The HUD's label that names a daily challenge's day; empty in an ordinary game.
+inline constexpr const char* kDailyLabel = "DailyLabel";
 // Balls sit on their own layer, which does not collide with itself.
 inline constexpr int kBallLayer = 8;
 inline constexpr float kBallRadius = 0.15f;

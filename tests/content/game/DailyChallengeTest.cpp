@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/services/GameService.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIText.h"
 #include "game/GameStateManager.h"
 #include "game/ScoreManager.h"
 #include "services/SocialManager.h"
@@ -128,6 +129,7 @@ TEST(DailyChallengeTest, PlayersOnOneUtcDayShareTheWavesAndAnotherDayDiffers) {
     EXPECT_EQ(early.board(), "daily-2026-12-26");
     EXPECT_EQ(late.board(), "daily-2026-12-26");
     EXPECT_EQ(tomorrow.board(), "daily-2026-12-27");
+    EXPECT_EQ(early.world.Find(content::kDailyLabel)->GetComponent<engine::UIText>()->text(), "DAILY 2026-12-26");
 
     const std::uint32_t wave = early.NextWave();
     EXPECT_EQ(late.NextWave(), wave) << "the same day, the same wave";
@@ -148,4 +150,5 @@ TEST(DailyChallengeTest, PlayAfterTheDailyIsAnOrdinaryGameAgain) {
     a.Tap("PlayButton");
     EXPECT_NE(a.world.random().gameSeed(), daily);
     EXPECT_EQ(a.board(), "bulwark.highscores");
+    EXPECT_EQ(a.world.Find(content::kDailyLabel)->GetComponent<engine::UIText>()->text(), "");
 }

@@ -338,3 +338,28 @@ TEST(SavedGameTest, ASaveThatDoesNotFitTheFieldStartsANewGameInstead) {
     EXPECT_EQ(launch.world->Instance<FieldManager>()->allBricks.size(), 68u) << "a new game's border";
     EXPECT_FALSE(launch.world->Instance<content::GameSaver>()->HasSavedGame());
 }
+
+TEST(SavedGameTest, ASaveOfTheFirstFormatResumesWithNoStatisticsCounted) {
+    engine::LogCapture log;
+    DataFolder data;
+    content::SavedGame game = SmallGame();
+    game.blocksDestroyed = 9;
+    game.longestVolley = 4;
+    {
+        content::SaveStore store(data.save());
+        ASSERT_TRUE(store.Write(game));
+    }
+    Sql(data.save(), "ALTER TABLE game DROP COLUMN blocks; ALTER TABLE game DROP COLUMN longest_volley;"
+                     " PRAGMA user_version = 1");
+    content::SaveStore store(data.save());
+    const std::optional<content::SavedGame> read = store.Load();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(store.movedAside().empty());
+    EXPECT_EQ(read->score, game.score);
+    EXPECT_EQ(read->objects, game.objects);
+    EXPECT_EQ(read->blocksDestroyed, 0);
+    EXPECT_EQ(read->longestVolley, 0);
+    game.turn = 5;
+    EXPECT_TRUE(store.Write(game)) << "and it takes the next turn in the new format";
+    EXPECT_EQ(store.Load()->blocksDestroyed, 9);
+}
