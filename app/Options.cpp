@@ -84,6 +84,9 @@ const char* Usage() {
            "  --games N            with --autoplay: play N whole games, print a line for each, then quit\n"
            "  --jobs J             with --headless --autoplay: play J games at a time, each in a world of\n"
            "                       its own (default 1); the lines are the same, in the same order\n"
+           "  --stats-out FILE     with --autoplay: write each game's figures to FILE as CSV (seed, score,\n"
+           "                       turns, wave health, balls, blocks destroyed, volley lengths, game time)\n"
+           "                       for scripts/balance-report.py\n"
            "  --autoplay-policy P  with --autoplay: aimed (the default: plays each direction out on a\n"
            "                       model of the field and fires where the least threat is left) or\n"
            "                       simple (straight at the block nearest the save zone)\n"
@@ -177,6 +180,10 @@ ParseResult Parse(int argc, char** argv) {
             if (!(ok = need(v))) break;
             if (!ParseNumber(v, o.jobs, 1) || o.jobs > kMaxJobs)
                 r.error = "--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) + ", not '" + std::string(v) + "'";
+        } else if (arg == "--stats-out") {
+            if (!(ok = need(v))) break;
+            if (v.empty()) r.error = "--stats-out needs a file name";
+            o.statsOut = v;
         } else if (arg == "--autoplay-policy") {
             if (!(ok = need(v))) break;
             content::AutoPlayer::Policy policy;
@@ -255,6 +262,7 @@ ParseResult Parse(int argc, char** argv) {
     if (r.error.empty() && !o.boardCa.empty() && o.board.empty()) r.error = "--board-ca is for the board: add --board URL";
     if (r.error.empty() && !o.autoplayPolicy.empty() && !o.autoplay)
         r.error = "--autoplay-policy is for --autoplay: add --autoplay";
+    if (r.error.empty() && !o.statsOut.empty() && !o.autoplay) r.error = "--stats-out is for --autoplay: add --autoplay";
     if (r.error.empty() && o.jobs > 1) {
         if (!o.autoplay) r.error = "--jobs is for --autoplay: add --autoplay --headless";
         else if (!o.headless)

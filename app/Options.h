@@ -23,6 +23,7 @@ struct Options {
     long frames = -1;              // -1: until quit
     int games = -1;                // autoplay: games to play, -1 endless
     int jobs = 1;                  // headless autoplay: games played side by side
+    std::string statsOut;          // autoplay: one CSV row of balance figures per game
     std::string autoplayPolicy;    // autoplay: how it aims ("aimed", "simple"); empty: the default
     std::optional<std::uint64_t> seed;
     std::string dataDir;

@@ -42,10 +42,12 @@
 #include "platform/SdlRenderBackend.h"
 #include "platform/SdlWindow.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <thread>
@@ -103,7 +105,8 @@ int VerifyReplayFile(const std::string& file) {
 // before the run, not after it. False when one is not.
 bool OutputTargetsWritable(const app::Options& opt) {
     for (const auto& [option, file] : {std::pair<const char*, const std::string&>{"--screenshot", opt.screenshot},
-                                       {"--audio-out", opt.audioOut}}) {
+                                       {"--audio-out", opt.audioOut},
+                                       {"--stats-out", opt.statsOut}}) {
         if (file.empty()) continue;
         if (const std::string why = engine::SafeFile::CheckTarget(file); !why.empty()) {
             std::fprintf(stderr, "bulwark: %s %s: %s; only a regular file is replaced\n", option, file.c_str(),
@@ -257,6 +260,34 @@ int TapSound(engine::World& world, const std::string& file, engine::WavWriter& s
 
 // The frame loop until quit, the window closes, the script or the autoplay ends or
 // --frames are done; then the screenshot and the sound file. The exit code.
+// --stats-out: the balance figures, a row per game as it ends.
+class StatsFile {
+public:
+    explicit StatsFile(const std::string& file) : name_(file) {
+        if (file.empty()) return;
+        f_ = std::fopen(file.c_str(), "w");
+        if (!f_) Log::Error("cannot write the figures to " + file + ": " + std::strerror(errno));
+        else Line(content::AutoPlayer::CsvHeader());
+    }
+    ~StatsFile() {
+        if (f_ && std::fclose(f_) != 0) Log::Error("could not write the figures to " + name_);
+    }
+    StatsFile(const StatsFile&) = delete;
+    StatsFile& operator=(const StatsFile&) = delete;
+    void Add(const content::AutoPlayer::GameRecord& game) {
+        if (f_) Line(content::AutoPlayer::CsvRow(game));
+    }
+
+private:
+    void Line(const std::string& text) {
+        std::fputs(text.c_str(), f_);
+        std::fputc('\n', f_);
+        std::fflush(f_);  // what a cut-off run has played is in the file
+    }
+    std::string name_;
+    std::FILE* f_ = nullptr;
+};
+
 // --autoplay-policy, checked by the parser.
 content::AutoPlayer::Settings AutoplaySettings(const app::Options& opt) {
     content::AutoPlayer::Settings settings;
@@ -342,7 +373,8 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
         return false;
     };
     std::unique_ptr<content::AutoPlayer> autoplayer;
-    std::size_t printed = 0;
+    std::size_t printed = 0, figured = 0;
+    StatsFile stats(opt.statsOut);
     if (opt.autoplay)
         autoplayer = std::make_unique<content::AutoPlayer>(opt.games > 0 ? opt.games : INT_MAX, AutoplaySettings(opt));
 
@@ -379,6 +411,7 @@ int RunLoop(engine::World& world, Output& out, const app::Options& opt, Feeds& f
             autoplayer->Feed(world, world.input());
             for (; printed < autoplayer->Lines().size(); ++printed)
                 std::printf("%s\n", autoplayer->Lines()[printed].c_str());
+            for (; figured < autoplayer->Games().size(); ++figured) stats.Add(autoplayer->Games()[figured]);
             std::fflush(stdout);
             if (autoplayer->Done()) break;
         }
@@ -473,9 +506,11 @@ int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
     };
     std::vector<content::AutoPlayer::GameRecord> games;
     bool stuck = false, recorded = false;
+    StatsFile stats(opt.statsOut);
     content::AutoplayPool::Run(plan, makeWorld, [&](content::AutoplayPool::PlayedGame& g) {
         player.Replay(g.writes);
         std::printf("%s\n", content::AutoPlayer::Line(g.record).c_str());
+        stats.Add(g.record);
         std::fflush(stdout);
         if (g.replay) KeepReplay(*g.replay, archive, opt, recorded);
         stuck = stuck || g.stuck;

@@ -9,6 +9,7 @@ packages=(
   clang-14 libfuzzer-14-dev
   desktop-file-utils appstream help2man librsvg2-bin dpkg-dev
   redis-server redis-tools libhiredis-dev nlohmann-json3-dev libssl-dev libboost-dev haproxy nutcracker wrk chromium curl openssl
+  python3-matplotlib python3-pandas
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -87,6 +87,17 @@ std::string AutoPlayer::Summary(const std::vector<GameRecord>& games) {
            std::to_string(best) + ", mean turns " + OneDecimal(turnSum / n);
 }
 
+std::string AutoPlayer::CsvHeader() {
+    return "seed,score,turns,highest_wave_health,balls,blocks_destroyed,volley_mean,volley_max,game_seconds";
+}
+
+std::string AutoPlayer::CsvRow(const GameRecord& g) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%llu,%d,%d,%d,%d,%d,%.2f,%d,%.1f", static_cast<unsigned long long>(g.seed), g.score,
+                  g.turns, g.highestWaveHealth, g.balls, g.blocksDestroyed, g.volleyMean, g.volleyMax, g.gameSeconds);
+    return buf;
+}
+
 void AutoPlayer::BeginGame(engine::World& world, GameStateManager* gsm) {
     gsm_ = engine::Ref<GameStateManager>(gsm);
     if (!blockDestroyed_.Connected()) {

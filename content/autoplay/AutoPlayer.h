@@ -82,6 +82,10 @@ public:
     static std::string Line(const GameRecord& game);
     // "autoplay: N games, mean score M, best B, mean turns T"
     static std::string Summary(const std::vector<GameRecord>& games);
+    // The balance figures as CSV (scripts/balance-report.py reads them): the header line
+    // and one game's row, without line ends.
+    static std::string CsvHeader();
+    static std::string CsvRow(const GameRecord& game);
 
     explicit AutoPlayer(int games);
     AutoPlayer(int games, Settings settings);

@@ -86,7 +86,7 @@ TEST(CommandLine, HelpListsEveryOptionAndExitsZero) {
     const ExecResult r = Exec("--help");
     EXPECT_EQ(r.status, 0);
     for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--screenshot", "--autoplay",
-                            "--games", "--jobs", "--script", "--dev", "--version", "--now", "--ads", "--audio-out",
+                            "--games", "--jobs", "--stats-out", "--autoplay-policy", "--script", "--dev", "--version", "--now", "--ads", "--audio-out",
                             "--verbose", "--debug"})
         EXPECT_NE(r.output.find(opt), std::string::npos) << opt;
 }
@@ -139,6 +139,9 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--replay " + script("text.bwreplay", "wait 3\n") + " --verify", "not a replay"},
         {"--window", "--window is for scripts"},
         {"--jobs 0", "--jobs needs a whole number from 1 to 256"},
+        {"--headless --stats-out x.csv", "--stats-out is for --autoplay"},
+        {"--headless --autoplay --games 1 --stats-out " + dir, ": it is a folder; only a regular file is replaced"},
+        {"--autoplay --autoplay-policy clever", "--autoplay-policy is aimed or simple, not 'clever'"},
         {"--headless --jobs 4", "--jobs is for --autoplay"},
         {"--autoplay --games 2 --jobs 4", "--jobs plays games side by side without a window"},
         {"--headless --autoplay --games 2 --jobs 2 --screenshot x.png", "leave out --screenshot"},
@@ -415,6 +418,72 @@ TEST(CommandLine, AutoplayOnFourJobsPrintsWhatOneJobPrints) {
     const auto kept = replays(dir + "/one");
     EXPECT_EQ(kept.size(), 6u) << "the last five and the best";
     EXPECT_TRUE(replays(dir + "/four") == kept);
+    std::filesystem::remove_all(dir);
+}
+
+// --stats-out writes a row of figures per game that agrees with the game's line, and the
+// balance report draws its pictures and page from them.
+TEST(CommandLine, StatsOutWritesARowPerGameAndTheBalanceReportDrawsThem) {
+    const std::string dir = TempDir("stats");
+    const std::string csv = dir + "/games.csv";
+    const ExecResult r =
+        Exec("--headless --autoplay --games 6 --seed 8 --jobs 3 --stats-out " + csv + " --data-dir " + dir + "/data");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(csv);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "seed,score,turns,highest_wave_health,balls,blocks_destroyed,volley_mean,volley_max,game_seconds");
+    int rows = 0;
+    for (std::string row; std::getline(in, row); ++rows) {
+        unsigned long long seed = 0;
+        int score = 0, turns = 0, wave = 0, balls = 0, blocks = 0, volleyMax = 0;
+        double volleyMean = 0, seconds = 0;
+        ASSERT_EQ(std::sscanf(row.c_str(), "%llu,%d,%d,%d,%d,%d,%lf,%d,%lf", &seed, &score, &turns, &wave, &balls, &blocks,
+                              &volleyMean, &volleyMax, &seconds),
+                  9)
+            << row;
+        const std::string line = "game " + std::to_string(rows + 1) + ": score " + std::to_string(score) + ", turns " +
+                                 std::to_string(turns) + ", highest wave health " + std::to_string(wave) + ", balls " +
+                                 std::to_string(balls) + "\n";
+        EXPECT_NE(r.output.find(line), std::string::npos) << row << "\n" << r.output;
+        EXPECT_GT(blocks, 0) << row;
+        EXPECT_GE(volleyMax, 5) << row;
+        EXPECT_GT(seconds, 0) << row;
+    }
+    EXPECT_EQ(rows, 6);
+
+    // The game's seed plays the game again as the first game of a run.
+    in.clear();
+    in.seekg(0);
+    std::string first;
+    std::getline(in, first);
+    std::getline(in, first);
+    const ExecResult again = Exec("--headless --autoplay --games 1 --seed " + first.substr(0, first.find(',')) +
+                                  " --data-dir " + dir + "/again");
+    EXPECT_EQ(again.output.substr(0, again.output.find('\n')), r.output.substr(0, r.output.find('\n')));
+
+    const std::string out = dir + "/report";
+    const ExecResult report = [&] {
+        ExecResult e{-1, {}};
+        FILE* p = popen(("'" + std::string(BULWARK_SOURCE_DIR) + "/scripts/balance-report.py' '" + csv + "' '" + out +
+                         "' 2>&1")
+                            .c_str(),
+                        "r");
+        if (!p) return e;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) e.output.append(buf, n);
+        const int raw = pclose(p);
+        e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        return e;
+    }();
+    ASSERT_EQ(report.status, 0) << report.output;
+    for (const char* file : {"index.html", "score-histogram.png", "turns-vs-score.png", "wave-health-vs-turns.png",
+                             "turn-survival.png", "percentiles.csv"})
+        EXPECT_GT(std::filesystem::file_size(out + "/" + file), 100u) << file;
+    std::ifstream page(out + "/index.html");
+    const std::string html{std::istreambuf_iterator<char>(page), {}};
+    EXPECT_NE(html.find("6 autoplayed games"), std::string::npos);
+    EXPECT_NE(html.find("score-histogram.png"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
