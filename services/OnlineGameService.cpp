@@ -506,7 +506,8 @@ void OnlineGameService::TakeAchievementsAnswer() {
         const std::string id(a.id);
         const bool onBoard = unlocked.count(id) > 0;
         const bool waiting = !onBoard && std::find(here.begin(), here.end(), id) != here.end();
-        rows.push_back({std::string(a.title), std::string(a.description), onBoard || waiting, waiting ? "not sent yet" : ""});
+        rows.push_back({std::string(a.title), std::string(a.description), onBoard || waiting,
+                        waiting ? "here, not sent yet" : "on the board"});
     }
     screen->Show(rows);
 }

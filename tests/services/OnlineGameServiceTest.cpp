@@ -5,7 +5,10 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/services/HttpClient.h"
+#include "services/Achievements.h"
+#include "services/AchievementsScreen.h"
 #include "services/OnlineGameService.h"
+#include "engine/ui/UIImage.h"
 #include "services/SocialManager.h"
 #include "engine/PreferenceStore.h"
 #include "engine/GameObject.h"
@@ -86,6 +89,7 @@ struct StandInBoard {
             if (std::exchange(loseNextAnswer, false)) return HttpResponse{false, 0, "connection reset", ""};
             return Json(fresh ? 202 : 200, {{"key", key}, {"status", submissions[key].status}});
         }
+        if (method == "GET" && path == "/v1/achievements") return Json(200, {{"achievements", unlocked}});
         if (method == "GET" && path.find("/scores/") != std::string::npos) {
             const auto it = submissions.find(path.substr(path.rfind('/') + 1));
             if (it == submissions.end()) return Json(404, {{"error", "no such submission"}});
@@ -252,6 +256,35 @@ TEST_F(OnlineService, ScoresAndUnlocksWaitWhileTheBoardIsAwayAndArriveOnceEach) 
     const auto asked = board_.asked.size();
     Pump(*s, 10);
     EXPECT_EQ(board_.asked.size(), asked);
+}
+
+TEST_F(OnlineService, TheAchievementsScreenShowsUnlocksOnTheBoardAndThoseWaitingHere) {
+    auto& screen = t_.world.CreateObject("Achievements").AddComponent<AchievementsScreen>();
+    for (std::size_t i = 0; i < std::size(achievements::kAll); ++i)
+        screen.rows.push_back({&t_.world.CreateObject("b").AddComponent<engine::UIImage>(),
+                               &t_.world.CreateObject("t").AddComponent<engine::UIText>(),
+                               &t_.world.CreateObject("d").AddComponent<engine::UIText>()});
+    t_.Frames(1);
+    auto s = Run();
+    ASSERT_TRUE(SignIn(*s));
+    s->UnlockAchievement(achievements::kFirstBlock);
+    Pump(*s, 5);
+    board_.up = false;
+    s->UnlockAchievement(achievements::kTenGames);
+    Pump(*s, 5);
+    board_.up = true;
+    s->ShowAchievements();
+    http_->Pump();
+    s->Pump();
+    std::vector<std::string> details;
+    for (const auto& row : screen.rows) details.push_back(row.detail.Get()->text());
+    for (std::size_t i = 0; i < std::size(achievements::kAll); ++i) {
+        const std::string_view id = achievements::kAll[i].id;
+        const std::string& d = details[i];
+        if (id == achievements::kFirstBlock) EXPECT_NE(d.find("Unlocked on the board"), std::string::npos) << d;
+        else if (id == achievements::kTenGames) EXPECT_NE(d.find("Unlocked here, not sent yet"), std::string::npos) << d;
+        else EXPECT_EQ(d.find("Unlocked"), std::string::npos) << d;
+    }
 }
 
 TEST_F(OnlineService, ARefusedScoreIsKeptAsRejectedAndTheRestGoOn) {
