@@ -11,8 +11,6 @@
 //   CONTINUE closes it; MAIN MENU and QUIT. It does not touch the time scale: the
 //   scene's TimeManager ramp (which the escape key itself may start) would undo a
 //   pause, and a turn waiting for aim is still anyway.
-// - Update notice: opens once through its AnimationManager (UpdateInfoPanel), closed
-//   by its GOT IT button; hidden and unclickable while closed.
 // - Start of a game: with StartFlow::FirstTouch (the default) the scene's TimeManager
 //   thaws the frozen field at the first touch, which also starts aiming; with
 //   StartFlow::ReadyButton a full-screen "tap to start" ReadyButton does it instead and
@@ -34,8 +32,6 @@ namespace bulwark::content {
 
 engine::GameObject& AddScorePanel(engine::World& world, engine::GameObject& canvas);
 engine::Prefab EscapePanelPrefab();
-engine::GameObject& AddUpdateNoticePanel(engine::World& world, engine::GameObject& canvas,
-                                         std::string preferenceKey = "Update_Topic", float waitingTime = 5.0f);
 // The persistent level manager with the game's levels, the escape template and the
 // click sound source. In the menu it is the first copy; elsewhere it only matters when
 // the game was started straight into that scene.

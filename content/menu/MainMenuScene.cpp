@@ -9,6 +9,7 @@
 #include "content/game/ScreenShake.h"
 #include "content/menu/IdleFrameRate.h"
 #include "content/menu/MenuPlay.h"
+#include "content/menu/UpdateNotice.h"
 #include "content/promotion/PromotionContent.h"
 #include "content/services/ServicesContent.h"
 #include "content/ui/MenuLayout.h"
