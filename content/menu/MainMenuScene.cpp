@@ -184,8 +184,8 @@ void BuildMainMenu(World& world) {
 
     GameObject& best = AddArea(world, canvas, layout::kBest).gameObject();
     auto& bestElement = best.AddComponent<MenuCustomizeObject>();
-    AddLabel(world, "HighscoreCaption", best, "BEST", {0, 62}, 52);
-    AddLabel(world, "HighscoreValue", best, "0", {0, -30}, 120, &bestElement).gameObject().AddComponent<HighscoreText>();
+    AddLabel(world, "HighscoreCaption", best, "BEST", {0, 55}, 52);
+    AddLabel(world, "HighscoreValue", best, "0", {0, -35}, 120, &bestElement).gameObject().AddComponent<HighscoreText>();
 
     AddPlayButtons(world, AddArea(world, canvas, layout::kPlay), AddArea(world, canvas, layout::kQuit));
     AddModeButtons(world, AddArea(world, canvas, layout::kModeRow));
@@ -217,6 +217,8 @@ void BuildMainMenu(World& world) {
     AddMenuAds(world, areas);
     AddMenuPromotion(world, areas);
     AddMenuBehaviours(world, areas);  // moving decorations, holiday snow, feedback and data reset
+    // Its two buttons come from two features; as one row they show one caption size.
+    ShareCaptionSize({&areas.moreGames->gameObject(), &areas.noAds->gameObject()});
 
     // Last, so it draws over everything; never together with the first-start invitation.
     GameObject& notice = AddUpdateNoticePanel(world, canvas);

@@ -50,6 +50,7 @@ void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engin
         if (auto* p = q.Get()) p->QuitApp();
     });
     if (!saved) return;
+    ShareCaptionSize({&quitArea.gameObject()});  // NEW GAME and QUIT
 
     auto& resume = AddMenuButton(world, playArea.gameObject(), "ContinueButton", "CONTINUE", {0, 0},
                                  menu_layout::kPlay.size, {});
@@ -57,11 +58,12 @@ void AddPlayButtons(engine::World& world, engine::RectTransform& playArea, engin
         // Gone or damaged since the menu was built: a new game rather than nothing.
         if (auto* s = world.Instance<GameSaver>(); !s || !s->Continue()) newGame();
     });
+    // The caption moves up to make room for the note (a UI object goes by its anchored position).
     if (engine::GameObject* caption = resume.gameObject().FindChild("ContinueButtonCaption"))
-        caption->transform().SetLocalPosition({0, 22, 0});
+        if (auto* rect = caption->GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({0, 24});
     auto& note = AddLabel(world, "ContinueNote", resume.gameObject(),
                           "turn " + std::to_string(saved->turn) + "  \xc2\xb7  score " + std::to_string(saved->score),
-                          {0, -50}, 34, nullptr, {menu_layout::kPlay.size.x - 40, 44});
+                          {0, -40}, 32, nullptr, {menu_layout::kPlay.size.x - 40, 40});
     note.color = palette::kTextDim;
 }
 
@@ -79,6 +81,7 @@ void AddModeButtons(engine::World& world, engine::RectTransform& modeRow) {
     AddMenuButton(world, stats.gameObject(), "StatisticsButton", "Statistics", {0, 0}, slots[1].size, [&world] {
         if (auto* screen = world.FindObjectOfType<StatisticsScreen>(true)) screen->Open();
     });
+    ShareCaptionSize({&modeRow.gameObject()});
 }
 
 } // namespace bulwark::content

@@ -318,15 +318,16 @@ void FillShare(World& world, SharePanel& panel, MenuCustomizeObject& card, engin
     panel.subjectText = &AddLabel(world, "ShareSubject", c, "", {0, -5}, 46, &card, {900, 0});
     panel.messageText = &AddText(world, "ShareMessage", c, "", {0, -150}, {900, 220}, 28, engine::TextAlign::Center);
     Ref<SharePanel> p(panel);
-    AddMenuButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
+    auto& email = AddMenuButton(world, c, "ShareEmailButton", "E-mail", {-300, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->EmailNow();
     });
-    AddMenuButton(world, c, "ShareCopyButton", "Copy text", {0, -340}, {280, 120}, [p] {
+    auto& copy = AddMenuButton(world, c, "ShareCopyButton", "Copy text", {0, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->CopyTextNow();
     });
-    AddMenuButton(world, c, "ShareShowFileButton", "Show file", {300, -340}, {280, 120}, [p] {
+    auto& file = AddMenuButton(world, c, "ShareShowFileButton", "Show file", {300, -340}, {280, 120}, [p] {
         if (auto* s = p.Get()) s->ShowFileNow();
     });
+    ShareCaptionSize({&email.gameObject(), &copy.gameObject(), &file.gameObject()});
     panel.statusText = &AddText(world, "ShareStatus", c, "", {0, -470}, {900, 60}, 36, engine::TextAlign::Center);
 }
 

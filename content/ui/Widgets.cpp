@@ -15,6 +15,8 @@
 #include "scenes/MenuText.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace bulwark::content {
 
@@ -70,6 +72,15 @@ engine::Button& AddMenuButton(World& world, GameObject& parent, std::string name
         if (cb) cb();
     });
     return button;
+}
+
+void ShareCaptionSize(std::initializer_list<GameObject*> rows) {
+    auto group = std::make_shared<engine::UITextSizeGroup>();
+    std::vector<engine::UIText*> texts;
+    for (GameObject* row : rows)
+        if (row) row->GetComponentsInChildren(texts, true);
+    for (engine::UIText* text : texts)
+        if (text->shrinkToFit) text->JoinSizeGroup(group);
 }
 
 engine::UIImage& AddPictureButton(World& world, GameObject& parent, const std::string& name,

@@ -8,6 +8,7 @@
 #include "engine/Math.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,9 @@ engine::UIText& AddLabel(engine::World& world, std::string name, engine::GameObj
 // drawn smaller when it would not fit.
 engine::Button& AddMenuButton(engine::World& world, engine::GameObject& parent, std::string name,
                               std::string_view caption, Vec2 position, Vec2 size, std::function<void()> onClick);
+// The buttons under `rows` (the objects of one row of buttons, null ones skipped) draw
+// their captions at one size: the smallest that fits any of them.
+void ShareCaptionSize(std::initializer_list<engine::GameObject*> rows);
 // A round themed button (120 x 120 by default) with a picture on it, tinted by the
 // theme's secondary colour; returns the picture.
 engine::UIImage& AddPictureButton(engine::World& world, engine::GameObject& parent, const std::string& name,

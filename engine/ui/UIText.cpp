@@ -1,5 +1,9 @@
 #include "engine/ui/UIText.h"
 
+#include "engine/GameObject.h"
+#include "engine/ui/RectTransform.h"
+
+#include <algorithm>
 #include <vector>
 
 namespace bulwark::engine {
@@ -51,13 +55,39 @@ float UIText::ShrunkHeight(RenderBackend& backend, float width, float pixelHeigh
     return shrunk_;
 }
 
+void UIText::JoinSizeGroup(const std::shared_ptr<UITextSizeGroup>& group) {
+    if (sizeGroup_) std::erase_if(sizeGroup_->members, [this](const Ref<UIText>& m) { return m.Get() == this; });
+    sizeGroup_ = group;
+    if (group) group->members.emplace_back(this);
+}
+
+float UIText::GroupHeight(RenderBackend& backend, float own) const {
+    float height = own;
+    for (const Ref<UIText>& ref : sizeGroup_->members) {
+        UIText* m = ref.Get();
+        if (!m || m == this || !m->isActiveAndEnabled() || m->text_.empty()) continue;
+        const auto* rect = m->GetComponent<RectTransform>();
+        if (!rect) continue;
+        // Its own drawn rectangle and scale, as its Draw will see them.
+        const RectF screen = rect->ScreenRect();
+        const RectF layout = rect->Rect();
+        if (screen.w <= 0 || screen.h <= 0 || layout.h <= 0) continue;
+        const float pixelHeight = m->fontSize * screen.h / layout.h;
+        height = std::min(height, m->shrinkToFit ? m->ShrunkHeight(backend, screen.w, pixelHeight) : pixelHeight);
+    }
+    return height;
+}
+
 void UIText::Draw(const UIDrawArgs& args) {
     if (text_.empty()) return;
     const Color c = DrawColor(args.alpha);
     float pixelHeight = fontSize * args.pixelsPerUnit.y;
     if (c.a <= 0 || pixelHeight <= 0) return;
     const RectF& r = args.rect;
-    if (shrinkToFit && r.w > 0) pixelHeight = ShrunkHeight(args.backend, r.w, pixelHeight);
+    if (shrinkToFit && r.w > 0) {
+        pixelHeight = ShrunkHeight(args.backend, r.w, pixelHeight);
+        if (sizeGroup_) pixelHeight = GroupHeight(args.backend, pixelHeight);
+    }
     Vec2 anchor{r.x, r.y};
     if (alignment == TextAlign::Center) anchor.x += r.w * 0.5f;
     else if (alignment == TextAlign::Right) anchor.x += r.w;

@@ -183,3 +183,43 @@ TEST_F(UIRenderTest, AShrinkingLabelIsDrawnSmallerOnlyWhenItWouldPassItsRectangl
         EXPECT_LE(static_cast<float>(c.bytes) * drawn->size / 2, 200.0f) << c.bytes << " bytes stay inside";
     }
 }
+
+// One row's captions were drawn at different sizes ("E-mail" larger than "Copy text"):
+// texts of one size group are drawn at the smallest fit among the group's shown members,
+// whichever is drawn first; a hidden member and a text outside the group keep their own.
+TEST_F(UIRenderTest, TextsOfOneSizeGroupAreDrawnAtTheSmallestFitAmongThem) {
+    auto group = std::make_shared<UITextSizeGroup>();
+    const auto add = [&](const char* name, std::size_t bytes, float x, bool joins) -> UIText& {
+        auto& label = Widget(name, nullptr, {x, 0}, {400, 60}).gameObject().AddComponent<UIText>();
+        label.fontSize = 40;
+        label.shrinkToFit = true;
+        label.SetText(std::string(bytes, name[0]));
+        if (joins) label.JoinSizeGroup(group);
+        return label;
+    };
+    UIText& shortOne = add("a", 10, -300, true);  // drawn first, fits at 20 px on its own
+    UIText& longOne = add("b", 40, 0, true);      // fits at 10 px
+    UIText& hidden = add("c", 400, 300, true);
+    UIText& apart = add("d", 10, 300, false);
+    hidden.gameObject().SetActive(false);
+    DrawnOps();
+    const auto drawnSize = [&](const UIText& t) {
+        const RecordingBackend::Call* c = Find("text", t.text());
+        return c ? c->size : -1.0f;
+    };
+    for (const UIText* t : {&shortOne, &longOne}) {
+        EXPECT_GE(drawnSize(*t), 9.5f) << t->text();
+        EXPECT_LE(drawnSize(*t), 10.0f) << t->text();
+    }
+    EXPECT_EQ(drawnSize(apart), 20.0f);
+
+    // The group follows a caption that changes, and lets go of one that leaves it.
+    longOne.SetText(std::string(20, 'b'));
+    DrawnOps();
+    EXPECT_EQ(drawnSize(shortOne), 20.0f);
+    longOne.SetText(std::string(80, 'b'));
+    longOne.JoinSizeGroup(nullptr);
+    DrawnOps();
+    EXPECT_EQ(drawnSize(shortOne), 20.0f);
+    EXPECT_LE(drawnSize(longOne), 5.0f);
+}
