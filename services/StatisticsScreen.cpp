@@ -23,10 +23,11 @@ std::vector<std::pair<std::string, std::string>> StatisticsScreen::Figures(const
 
 void StatisticsScreen::Open() {
     const engine::GameService* service = world().services().gameService.get();
-    Show(service ? service->PlayerStatistics() : std::nullopt);
+    if (!service) return Show(std::nullopt, kNotKept);
+    Show(service->PlayerStatistics(), service->IsSignedIn() ? kNotKept : kNoStatistics);
 }
 
-void StatisticsScreen::Show(const std::optional<engine::GameService::Statistics>& statistics) {
+void StatisticsScreen::Show(const std::optional<engine::GameService::Statistics>& statistics, const char* why) {
     const auto figures = statistics ? Figures(*statistics) : std::vector<std::pair<std::string, std::string>>{};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const bool used = i < figures.size();
@@ -41,7 +42,7 @@ void StatisticsScreen::Show(const std::optional<engine::GameService::Statistics>
     }
     if (auto* n = note.Get()) {
         n->SetEnabled(!statistics);
-        n->SetText(kNoStatistics);
+        n->SetText(why);
     }
     FlyIn();
 }

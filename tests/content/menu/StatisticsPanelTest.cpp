@@ -8,6 +8,7 @@
 #include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/services/Clock.h"
+#include "engine/services/GameService.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UIText.h"
 #include "game/GameStateManager.h"
@@ -126,4 +127,13 @@ TEST_F(StatisticsPanel, SignedOutItSaysHowToKeepThem) {
     Frames(90);
     EXPECT_EQ(Text("StatisticsNote"), StatisticsScreen::kNoStatistics);
     EXPECT_EQ(Text("StatisticsValue1"), "(hidden)");
+}
+
+TEST_F(StatisticsPanel, ASignedInServiceThatKeepsNoneSaysSo) {
+    auto recording = std::make_shared<engine::RecordingGameService>();
+    recording->signedIn = true;
+    world.services().gameService = recording;
+    Tap("StatisticsButton");
+    Frames(90);
+    EXPECT_EQ(Text("StatisticsNote"), StatisticsScreen::kNotKept);
 }
