@@ -3,6 +3,7 @@
 # with leak checks, in parallel processes, some on data folders of their own and some on
 # one shared folder, plain, signed in, and with ads and sign-in.
 #   scripts/soak.sh [GAMES [JOBS]]        (default 200 games over 4 processes)
+# SOAK_POLICY picks the autoplayer's policy (aimed, the default, or simple: shorter games).
 # Prints each process's memory (resident set) at its 10th game, every 100th and its last.
 # Fails on any sanitizer report, a game or volley that does not end (the autoplayer's
 # frame cap; more than MAX_TURNS turns in one game), a process that exits non-zero, or
@@ -13,6 +14,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 games="${1:-200}"
 jobs="${2:-4}"
 max_turns="${MAX_TURNS:-400}"
+policy=()
+[ -n "${SOAK_POLICY:-}" ] && policy=(--autoplay-policy "$SOAK_POLICY")
 build="${SOAK_BUILD:-$root/build/sanitize}"
 if [ ! -x "$build/bulwark" ]; then
   "$root/scripts/install-deps.sh"
@@ -39,7 +42,7 @@ for ((j = 0; j < jobs; j++)); do
   # The first half keep their own folders; the second half share one.
   if (( j < (jobs + 1) / 2 )); then data="$work/own-$j"; else data="$shared"; fi
   # shellcheck disable=SC2086
-  stdbuf -oL "$exe" --headless --autoplay --games "$n" --seed $((1000 + j * 7919)) $mode \
+  stdbuf -oL "$exe" --headless --autoplay --games "$n" --seed $((1000 + j * 7919)) "${policy[@]}" $mode \
       --data-dir "$data" >"$work/out-$j" 2>"$work/err-$j" &
   pids+=($!)
   echo "soak: process $j: $n games, ${mode:-plain}, ${data#$work/}"

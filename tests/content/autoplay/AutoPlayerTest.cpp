@@ -3,8 +3,10 @@
 #include "ads/house/HousePelmorAds.h"
 #include "ads/house/PromotedGames.h"
 #include "content/autoplay/AutoPlayer.h"
+#include "content/autoplay/AutoplayPool.h"
 #include "content/game/GameScene.h"
 #include "content/Scenes.h"
+#include "content/Systems.h"
 #include "engine/Image.h"
 #include "engine/Log.h"
 #include "engine/PreferenceStore.h"
@@ -206,4 +208,59 @@ TEST(AutoPlayerTest, TheAimedPolicyOutlastsTheSimpleOneAndEveryGamesFiguresAddUp
         }
     }
     EXPECT_GT(turns[0], 1.3 * turns[1]) << "aimed " << turns[0] / 10 << " turns a game, simple " << turns[1] / 10;
+}
+
+// The pool plays each game of a run in a World of its own on three threads: the games
+// come back in order, the same as one World playing them one after the other, and what
+// each game wrote to its copy of the preferences comes back with it.
+TEST(WorldThreads, ThePoolOnThreeThreadsPlaysTheGamesOneWorldPlays) {
+    engine::LogCapture quiet;
+    constexpr std::uint64_t kSeed = 606;
+    constexpr int kGames = 5;
+    auto world = [] {
+        auto w = std::make_unique<engine::World>();
+        w->random().SetRunSeed(kSeed);
+        content::InstallSystems(*w, nullptr, engine::AudioMode::None);
+        content::RegisterScenes(*w);
+        return w;
+    };
+    content::AutoPlayer::Settings settings;
+    settings.maxFramesPerVolley = 60L * 120;
+
+    std::vector<content::AutoPlayer::GameRecord> alone;
+    {
+        auto w = world();
+        ASSERT_TRUE(w->LoadSceneNow(content::kGameScene));
+        content::AutoPlayer player(kGames, settings);
+        for (long frame = 0; frame < 2'000'000 && !player.Done(); ++frame) {
+            w->input().BeginFrame();
+            player.Feed(*w, w->input());
+            w->Frame(1.0f / 60);
+        }
+        ASSERT_TRUE(player.Done());
+        alone = player.Games();
+    }
+
+    content::AutoplayPool::Plan plan;
+    plan.games = kGames;
+    plan.jobs = 3;
+    plan.player = settings;
+    plan.firstScene = content::kGameScene;
+    std::vector<content::AutoPlayer::GameRecord> pooled;
+    std::vector<std::size_t> writes;
+    content::AutoplayPool::Run(
+        plan, [&] { return content::AutoplayPool::GameWorld{world(), {}, {}, {}}; },
+        [&](content::AutoplayPool::PlayedGame& g) {
+            EXPECT_FALSE(g.stuck);
+            EXPECT_TRUE(g.replay.has_value());
+            pooled.push_back(g.record);
+            writes.push_back(g.writes.size());
+            return true;
+        });
+    ASSERT_EQ(pooled.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+        EXPECT_EQ(pooled[i].game, static_cast<int>(i) + 1);
+        EXPECT_EQ(content::AutoPlayer::CsvRow(pooled[i]), content::AutoPlayer::CsvRow(alone[i])) << "game " << i + 1;
+        EXPECT_GT(writes[i], 0u) << "a game writes its best and its count";
+    }
 }
