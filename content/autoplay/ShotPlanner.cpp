@@ -40,36 +40,33 @@ struct Hit {
     bool vertical = false;  // the face hit is vertical (x flips)
 };
 
+// When the ray p + t d is between lo and hi on one axis (p, d and inv of that axis):
+// false when it never is.
+bool Slab(float p, float d, float inv, float lo, float hi, float& t0, float& t1) {
+    if (d == 0) {
+        t0 = -std::numeric_limits<float>::infinity();
+        t1 = std::numeric_limits<float>::infinity();
+        return p > lo && p < hi;
+    }
+    t0 = (lo - p) * inv;
+    t1 = (hi - p) * inv;
+    if (t0 > t1) std::swap(t0, t1);
+    return true;
+}
+
 // First cell (grown by r) that the ray p + t d enters, t > kEps.
 Hit FirstHit(const std::vector<ShotPlanner::Object>& objects, Vec2 p, Vec2 d, float r) {
     Hit best;
     const float half = 0.5f + r;
-    const float invX = d.x != 0 ? 1.0f / d.x : std::numeric_limits<float>::infinity();
-    const float invY = d.y != 0 ? 1.0f / d.y : std::numeric_limits<float>::infinity();
+    const float invX = d.x != 0 ? 1.0f / d.x : 0.0f;
+    const float invY = d.y != 0 ? 1.0f / d.y : 0.0f;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         const auto& o = objects[i];
         if (o.health <= 0) continue;
-        const float minX = static_cast<float>(o.x) - half, maxX = static_cast<float>(o.x) + half;
-        const float minY = static_cast<float>(o.y) - half, maxY = static_cast<float>(o.y) + half;
+        const float cx = static_cast<float>(o.x), cy = static_cast<float>(o.y);
         float tx0, tx1, ty0, ty1;
-        if (d.x != 0) {
-            tx0 = (minX - p.x) * invX;
-            tx1 = (maxX - p.x) * invX;
-            if (tx0 > tx1) std::swap(tx0, tx1);
-        } else {
-            if (p.x <= minX || p.x >= maxX) continue;
-            tx0 = -std::numeric_limits<float>::infinity();
-            tx1 = std::numeric_limits<float>::infinity();
-        }
-        if (d.y != 0) {
-            ty0 = (minY - p.y) * invY;
-            ty1 = (maxY - p.y) * invY;
-            if (ty0 > ty1) std::swap(ty0, ty1);
-        } else {
-            if (p.y <= minY || p.y >= maxY) continue;
-            ty0 = -std::numeric_limits<float>::infinity();
-            ty1 = std::numeric_limits<float>::infinity();
-        }
+        if (!Slab(p.x, d.x, invX, cx - half, cx + half, tx0, tx1) || !Slab(p.y, d.y, invY, cy - half, cy + half, ty0, ty1))
+            continue;
         const float enter = std::max(tx0, ty0), leave = std::min(tx1, ty1);
         if (enter > leave || enter <= kEps || enter >= best.t) continue;
         best.t = enter;
