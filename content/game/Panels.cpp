@@ -66,7 +66,7 @@ GameObject& AddScorePanel(World& world, GameObject& canvas) {
     fly.targetPosition = MenuPanelFlyIn::Position::Up;
     AddBackdrop(world, panel, "ScoreBackdrop");
 
-    MenuCustomizeObject& card = AddCard(world, panel, "ScoreCard", {0, 40}, {880, 1180});
+    MenuCustomizeObject& card = AddCard(world, panel, "ScoreCard", {0, 20}, {880, 1220});  // MENU keeps clear of the rounded foot
     GameObject& c = card.gameObject();
     AddLabel(world, "GameOverTitle", c, "GAME OVER", {0, 460}, 110, &card);
     AddLabel(world, "ScoreCaption", c, "SCORE", {0, 320}, 50);
