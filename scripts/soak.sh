@@ -63,6 +63,9 @@ sample() {
     echo "soak: process $j at game $mark: $((rss / 1024)) MB"
   done
 }
+# Each process's exit status, taken as soon as it ends: the shell forgets the status of
+# a child that ended long ago, thousands of sampling commands later.
+declare -A rcs
 running=1
 while (( running )); do
   running=0
@@ -70,6 +73,9 @@ while (( running )); do
     if kill -0 "${pids[$j]}" 2>/dev/null; then
       running=1
       sample "$j" "${pids[$j]}"
+    elif [ -z "${rcs[$j]:-}" ]; then
+      rc=0; wait "${pids[$j]}" || rc=$?
+      rcs[$j]=$rc
     fi
   done
   sleep 0.2
@@ -77,7 +83,7 @@ done
 
 failed=0
 for j in "${!pids[@]}"; do
-  rc=0; wait "${pids[$j]}" || rc=$?
+  rc="${rcs[$j]:-0}"
   played=$(grep -c '^game ' "$work/out-$j" || true)
   if (( rc != 0 )); then echo "soak: process $j exited with $rc after $played games" >&2; failed=1; fi
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:|SUMMARY: (Address|Leak|UndefinedBehavior)Sanitizer' "$work/err-$j"; then
