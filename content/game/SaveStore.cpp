@@ -17,7 +17,10 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 static_assert(SaveStore::kApplicationId == 1115116359 && SaveStore::kVersion == 2, "keep kSchema in step");
+// One transaction: another instance on the same folder sees no file of ours or a whole
+// one, never our mark without its tables (which it would move aside as damaged).
 constexpr const char* kSchema =
+    "BEGIN IMMEDIATE;"
     "PRAGMA application_id = 1115116359;"
     "PRAGMA user_version = 2;"
     "CREATE TABLE IF NOT EXISTS game ("
@@ -32,12 +35,15 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS objects ("
     " seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL,"
     " health INTEGER NOT NULL, max_health INTEGER NOT NULL, px REAL NOT NULL, py REAL NOT NULL,"
-    " pz REAL NOT NULL, tx REAL NOT NULL, ty REAL NOT NULL, tz REAL NOT NULL, move_t REAL NOT NULL);";
+    " pz REAL NOT NULL, tx REAL NOT NULL, ty REAL NOT NULL, tz REAL NOT NULL, move_t REAL NOT NULL);"
+    "COMMIT;";
 // Format 1 had no statistics counts: its save resumes with none counted before.
 constexpr const char* kFromVersion1 =
+    "BEGIN IMMEDIATE;"
     "ALTER TABLE game ADD COLUMN blocks INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE game ADD COLUMN longest_volley INTEGER NOT NULL DEFAULT 0;"
-    "PRAGMA user_version = 2;";
+    "PRAGMA user_version = 2;"
+    "COMMIT;";
 constexpr const char* kProbe = "SELECT g.field_order, o.move_t FROM game g, objects o LIMIT 0";
 constexpr const char* kGameColumns =
     "game_version, turn, seed, rules, score, streak, enemy_lives, ball_count, bonus_taken, aim_w, aim_x, aim_y,"

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace bulwark;
 using State = GameStateManager::GameState;
@@ -362,4 +363,25 @@ TEST(SavedGameTest, ASaveOfTheFirstFormatResumesWithNoStatisticsCounted) {
     game.turn = 5;
     EXPECT_TRUE(store.Write(game)) << "and it takes the next turn in the new format";
     EXPECT_EQ(store.Load()->blocksDestroyed, 9);
+}
+
+// Two instances on one data folder, both making the save at once: neither may find the
+// other's half-made file and move it aside as damaged.
+TEST(SavedGameTest, TwoInstancesMakingTheSaveAtOnceLeaveItWhole) {
+    engine::LogCapture log;
+    for (int round = 0; round < 40; ++round) {
+        DataFolder data;
+        bool written[2] = {false, false};
+        auto write = [&](int i) {
+            content::SaveStore store(data.save());
+            written[i] = store.Write(SmallGame());
+        };
+        std::thread first(write, 0), second(write, 1);
+        first.join();
+        second.join();
+        ASSERT_TRUE(written[0] && written[1]) << "round " << round;
+        ASSERT_EQ(data.MovedAside(), 0) << "round " << round;
+        content::SaveStore store(data.save());
+        ASSERT_TRUE(store.Load().has_value()) << "round " << round;
+    }
 }
