@@ -60,6 +60,9 @@ DatabaseFile::State DatabaseFile::Inspect(const fs::path& file, std::int32_t app
         return code;
     };
 
+    // One read transaction: the mark and the tables are seen as of one moment, never the
+    // mark from before another instance made the file and the tables from after.
+    if (int code = single("BEGIN", nullptr, nullptr); code != SQLITE_OK) return verdict(code);
     std::string check;
     if (int code = single("PRAGMA quick_check(1)", &check, nullptr); code != SQLITE_OK) return verdict(code);
     if (check != "ok") {

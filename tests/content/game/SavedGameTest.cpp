@@ -380,7 +380,9 @@ TEST(SavedGameTest, TwoInstancesMakingTheSaveAtOnceLeaveItWhole) {
         first.join();
         second.join();
         ASSERT_TRUE(written[0] && written[1]) << "round " << round;
-        ASSERT_EQ(data.MovedAside(), 0) << "round " << round;
+        std::string said;
+        for (const auto& line : log.Lines()) said += line.text + "\n";
+        ASSERT_EQ(data.MovedAside(), 0) << "round " << round << ": " << said;
         content::SaveStore store(data.save());
         ASSERT_TRUE(store.Load().has_value()) << "round " << round;
     }
