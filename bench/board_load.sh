@@ -15,17 +15,8 @@ exe="$build/server/bulwark-board"
 for tool in redis-server redis-benchmark wrk haproxy curl taskset; do
   command -v "$tool" >/dev/null || { echo "board_load: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-version="$(sed -n 's/^project(bulwark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
-
-tmp="$(mktemp -d /tmp/bulwark-board-load-XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+# shellcheck source=bench/board_common.sh
+. "$root/bench/board_common.sh" board-load
 wait_http() { for _ in $(seq 100); do curl -sf "http://127.0.0.1:$1/healthz" >/dev/null && return 0; sleep 0.1; done; return 1; }
 
 redis_port="$(free_port)"

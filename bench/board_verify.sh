@@ -13,16 +13,8 @@ build="${2:-$root/build/release}"
 for tool in redis-server redis-cli curl taskset base64 python3; do
   command -v "$tool" >/dev/null || { echo "board_verify: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
-tmp="$(mktemp -d /tmp/bulwark-board-verify-XXXXXX)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
-version="$(sed -n 's/^project(bulwark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+# shellcheck source=bench/board_common.sh
+. "$root/bench/board_common.sh" board-verify
 
 frames=0
 for i in $(seq "$games"); do
