@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "game/BonusBallBlock.h"
@@ -51,6 +52,16 @@ float AngleBetween(Vec2 a, Vec2 b) {
     const float la = glm::length(a), lb = glm::length(b);
     if (la < 1e-6f || lb < 1e-6f) return 0;
     return std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f));
+}
+
+// Whether a point of this UI object is on screen where its canvas is drawn.
+bool Shown(const engine::GameObject& o, Vec2 point, engine::IVec2 screen) {
+    if (point.x < 0 || point.y < 0 || point.x >= static_cast<float>(screen.x) || point.y >= static_cast<float>(screen.y))
+        return false;
+    for (const engine::GameObject* p = &o; p; p = p->parent())
+        if (const auto* canvas = p->GetComponent<engine::Canvas>())
+            return !canvas->clipToCanvas || canvas->ScreenRect().Contains(point);
+    return true;
 }
 
 std::string OneDecimal(double v) {
@@ -239,10 +250,9 @@ bool AutoPlayer::Answer(engine::World& world, engine::Input& input) {
         if (!rect || !button) continue;
         const engine::RectF r = rect->ScreenRect();
         const Vec2 centre{r.x + r.w / 2, r.y + r.h / 2};
-        // A panel resting off screen is not in the way.
-        if (centre.x < 0 || centre.y < 0 || centre.x >= static_cast<float>(screen.x) ||
-            centre.y >= static_cast<float>(screen.y))
-            continue;
+        // A panel resting off its canvas is not in the way, even where a wide window
+        // has room for it beside the canvas (nothing of it is drawn or hit there).
+        if (!Shown(*o, centre, screen)) continue;
         const bool resting = r.x == answerSeen_.x && r.y == answerSeen_.y && r.w == answerSeen_.w && r.h == answerSeen_.h;
         answerSeen_ = r;
         // A press still held from the aim, or let go this frame: a clean press next frame.

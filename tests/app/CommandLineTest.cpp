@@ -329,6 +329,16 @@ TEST(CommandLine, ScriptedRunFromMenuThroughTwoGamesBackToMenuAndQuit) {
     std::filesystem::remove_all(dir);
 }
 
+// In a landscape window the panels resting beside the canvas fit inside the window;
+// the scripted player must not wait for them to be answered.
+TEST(CommandLine, ScriptedGameInALandscapeWindowReachesItsEnd) {
+    const std::string dir = TempDir("landscape");
+    const std::string script = WriteScript(dir + "/game.txt", "play-until-gameover 20000\nexpect-scene Game\n");
+    const ExecResult r = Exec("--scene Game --size 1280x720 --seed 5 --data-dir " + dir + " --script " + script, dir);
+    EXPECT_EQ(r.status, 0) << r.output;
+    std::filesystem::remove_all(dir);
+}
+
 // A game played from the menu, in a window when there is a display and headless: its
 // replay verifies headless to its score, plays back to it, and a changed copy fails
 // naming a frame. The run keeps the game among the last ones and as the best.
