@@ -1,5 +1,8 @@
 #include "engine/Random.h"
 
+#include <cstdio>
+#include <random>
+
 namespace bulwark::engine {
 
 namespace {
@@ -65,5 +68,14 @@ float Random::Range(float min, float max) {
 }
 
 float Random::Value() { return Range(0.0f, 1.0f); }
+
+std::string UniqueId() {
+    std::random_device device;
+    std::uniform_int_distribution<std::uint64_t> any;
+    char text[40];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(any(device)),
+                  static_cast<unsigned long long>(any(device)));
+    return text;
+}
 
 } // namespace bulwark::engine

@@ -4,6 +4,7 @@
 // draws from its world's, never from a shared one.
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace bulwark::engine {
 
@@ -41,5 +42,10 @@ private:
     State s_{};
     Source* source_ = nullptr;
 };
+
+// 32 hex digits from the system's randomness, never from a world's streams (so it draws
+// nothing the game's course depends on): an id no other game or submission has, in any
+// instance or run.
+std::string UniqueId();
 
 } // namespace bulwark::engine

@@ -42,6 +42,7 @@ void ScoreManager::OnSceneLoaded(const std::string&) {
     UpdateHighScoreTexts();  // shows the best held so far
     score = 0;
     currentHighscoreStreak = 0;
+    gameId = engine::UniqueId();
     highscore = ReadHighscore(world().prefs());
 }
 
@@ -86,7 +87,7 @@ void ScoreManager::TryToSetNewHighscore() {
     } else {
         for (NewHighscoreText* t : labels) t->HideNewHighscoreText();
     }
-    world().events().Emit<ScoreForLeaderboard>({}, {score, leaderboardID});
+    world().events().Emit<ScoreForLeaderboard>({}, {score, leaderboardID, gameId});
 }
 
 } // namespace bulwark

@@ -1,12 +1,14 @@
 #pragma once
 // The running game's score and the best score ever, stored under "Highscore". A
 // persistent singleton: the first copy survives scene loads, later copies destroy their
-// object. Every scene load resets the score and the highscore streak. At every game
+// object. Every scene load resets the score and the highscore streak and begins a game
+// with an id of its own (a resumed game takes its saved one back). At every game
 // state change TryToSetNewHighscore stores a new best, counts the streak that tells the
 // rate prompt whether the moment is good, switches the new-highscore labels, and
 // reports the score to the leaderboard when the player is signed in.
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "engine/Random.h"
 #include "engine/Signal.h"
 
 #include <cstdint>
@@ -28,6 +30,8 @@ public:
     std::int32_t score = 0;
     std::int32_t highscore = 0;
     std::int32_t currentHighscoreStreak = 0;
+    // The game's score and record go to the game service under it.
+    std::string gameId = engine::UniqueId();
     // settings
     std::string leaderboardID;
     std::int32_t highscoreStreakForRatePanel = 3;
@@ -63,12 +67,13 @@ struct RateTimeMarked {
     using Owner = ScoreManager;
     bool goodTime;
 };
-// ... and at every check the score for the board named leaderboardID; the game service
-// reports it when the player is signed in.
+// ... and at every check the score for the board named leaderboardID, of the game
+// gameId; the game service reports it when the player is signed in.
 struct ScoreForLeaderboard {
     using Owner = ScoreManager;
     std::int32_t score;
     const std::string& board;
+    const std::string& game;
 };
 
 } // namespace bulwark

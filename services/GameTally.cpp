@@ -55,13 +55,15 @@ void GameTally::OnStateChanged(int state) {
 void GameTally::RecordGame() {
     engine::GameService* service = world().services().gameService.get();
     if (!service || recorded_) return;
+    const ScoreManager* score = world().Instance<ScoreManager>();
+    if (!score) return;  // no game to tell apart from the others
     recorded_ = true;
     engine::GameService::GameRecord record;
-    if (const ScoreManager* score = world().Instance<ScoreManager>()) record.score = score->score;
+    record.score = score->score;
     if (const FieldManager* field = world().Instance<FieldManager>()) record.waveHealth = field->enemyLives;
     record.blocksDestroyed = blocks_;
     record.longestVolley = longest_;
-    service->RecordGame(record, ++plays_);
+    service->RecordGame(record, score->gameId);
 }
 
 } // namespace bulwark

@@ -1,7 +1,8 @@
 #pragma once
 // Counts the game in play for the player's statistics (blocks destroyed, the most one
 // volley destroyed) and hands the finished game to the game service's RecordGame at
-// GameOver, with its score and the wave health it reached. A persistent singleton; a
+// GameOver, with its score and the wave health it reached, under the game's id (so a
+// resumed game is one game in the statistics). A persistent singleton; a
 // new game (a new GameStateManager) starts the counts again, and a resumed game brings
 // its counts back (Restore).
 #include "engine/Component.h"
@@ -31,7 +32,6 @@ private:
 
     const GameStateManager* game_ = nullptr;  // compared, never followed
     std::int32_t blocks_ = 0, volley_ = 0, longest_ = 0;
-    std::uint32_t plays_ = 0;
     bool recorded_ = false;  // this game's record is handed over
     bool owner_ = false;
     engine::ScopedConnection blockDestroyed_, stateChanged_;

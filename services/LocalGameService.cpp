@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <utility>
 
 namespace bulwark {
@@ -32,6 +31,7 @@ constexpr int kFrameBusyTimeoutMs = 2;
 constexpr int kCloseBusyTimeoutMs = 2000;
 constexpr int kPumpsBetweenRetries = 10;
 
+// `play` holds the game's id (rows written before game ids: a run's session and play number).
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS scores(id INTEGER PRIMARY KEY, board TEXT NOT NULL, name TEXT NOT NULL,"
@@ -82,14 +82,6 @@ int Exec(sqlite3* db, const char* sql, std::string& error) {
     if (rc != SQLITE_OK) error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
     return rc;
-}
-
-std::string NewSession() {
-    std::random_device device;
-    std::uniform_int_distribution<std::uint64_t> any;
-    char text[24];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(any(device)));
-    return text;
 }
 
 // Length of the valid UTF-8 sequence at s[i], or 0.
@@ -176,7 +168,7 @@ bool LocalGameService::Attempt::Open(const std::filesystem::path& file) {
 
 LocalGameService::LocalGameService(engine::World& world, std::filesystem::path file,
                                    std::shared_ptr<const engine::Clock> clock)
-    : world_(world), file_(std::move(file)), clock_(std::move(clock)), session_(NewSession()) {}
+    : world_(world), file_(std::move(file)), clock_(std::move(clock)) {}
 
 LocalGameService::~LocalGameService() {
     if (worker_.joinable()) worker_.join();
@@ -272,18 +264,18 @@ void LocalGameService::Close() {
     db_ = nullptr;
 }
 
-void LocalGameService::ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) {
+void LocalGameService::ReportScore(std::int64_t score, std::string_view board, std::string_view game) {
     if (!db_) return;
-    HeldScore& held = heldScores_[{session_ + "-" + std::to_string(play), std::string(board)}];
+    HeldScore& held = heldScores_[{std::string(game), std::string(board)}];
     held.score = held.date.empty() ? score : std::max(held.score, score);
     held.name = name_;
     held.date = Today();
     Flush(kFrameBusyTimeoutMs);
 }
 
-void LocalGameService::RecordGame(const GameRecord& game, std::uint32_t play) {
+void LocalGameService::RecordGame(const GameRecord& record, std::string_view game) {
     if (!db_) return;
-    heldGames_[session_ + "-" + std::to_string(play)] = {game, Today()};
+    heldGames_[std::string(game)] = {record, Today()};
     Flush(kFrameBusyTimeoutMs);
 }
 

@@ -12,9 +12,9 @@
 // sign-in fails, saying why in SignInProblem, when the file cannot be opened or written
 // (read-only) or stays locked by another program (or when forceSignInFailure is set).
 //
-// Several instances may share the file. Each play's entry is one upsert keyed by the
-// play (this service's session and the play number) and the board, so a retried write
-// never makes a second row. A write waits only a moment for another instance's lock;
+// Several instances may share the file. Each game's entry is one upsert keyed by the
+// game's id and the board, so a retried write, or the reports of a game resumed in
+// another run, never make a second row. A write waits only a moment for another instance's lock;
 // meanwhile the scores, unlocks and name are held and written together in one
 // transaction by a later Pump, or by SignOut and the destructor, which wait longer.
 // Instances playing together meet each other's locks all the time: a lock is reported
@@ -83,14 +83,14 @@ public:
     void Activate(bool debugLogging) override;
     void SignIn(std::function<void(bool)> done) override;
     void SignOut() override;
-    void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) override;
+    void ReportScore(std::int64_t score, std::string_view board, std::string_view game) override;
     void UnlockAchievement(std::string_view id) override;
     void ShowLeaderboards(std::string_view board) override;
     void ShowAchievements() override;
     void Pump() override;
     std::string SignInProblem() const override { return problem_; }
-    // Each play's record is one upsert into the games table, held and written like scores.
-    void RecordGame(const GameRecord& game, std::uint32_t play) override;
+    // Each game's record is one upsert into the games table, held and written like scores.
+    void RecordGame(const GameRecord& record, std::string_view game) override;
     std::optional<Statistics> PlayerStatistics() const override;
 
     // Writes what is held, waiting up to busyMs for another instance's lock. True when
@@ -123,11 +123,10 @@ private:
     std::thread worker_;
     std::vector<std::function<void(bool)>> waiting_;
     std::string problem_;
-    std::string session_;  // makes this service's play keys unique among instances
-    // Writes not yet in the file, by (play key, board) and by achievement id.
+    // Writes not yet in the file, by (game id, board) and by achievement id.
     std::map<std::pair<std::string, std::string>, HeldScore> heldScores_;
     std::map<std::string, std::string> heldUnlocks_;
-    std::map<std::string, std::pair<GameRecord, std::string>> heldGames_;  // by play key: the record, its date
+    std::map<std::string, std::pair<GameRecord, std::string>> heldGames_;  // by game id: the record, its date
     bool heldName_ = false;
     bool reportedLock_ = false;
     std::chrono::steady_clock::time_point heldSince_;  // the first lock the held writes met

@@ -2,6 +2,7 @@
 
 #include "common/Base64.h"
 #include "engine/Log.h"
+#include "engine/Random.h"
 #include "engine/World.h"
 #include "services/Achievements.h"
 #include "services/AchievementsScreen.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <random>
 #include <set>
 
 namespace bulwark {
@@ -40,14 +40,15 @@ bool IsLoopbackHost(const std::string& host) {
     return dots == 3;
 }
 
-// A key no other submission of this player has: 32 random hex digits.
-std::string NewKey() {
-    std::random_device device;
-    std::uniform_int_distribution<std::uint64_t> any;
-    char text[40];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(any(device)),
-                  static_cast<unsigned long long>(any(device)));
-    return text;
+// A game's submission to a board is sent under a key of the game's own: the board takes
+// a game once, however often (and from however many runs) it is sent. The board's keys
+// are 1-64 of A-Z, a-z, 0-9, _ and -.
+std::string SubmissionKey(std::string_view game, const std::string& board) {
+    std::string key;
+    for (char c : game)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') key += c;
+    if (key.empty()) key = engine::UniqueId();
+    return (key + "-" + board).substr(0, 64);
 }
 
 // A path segment: unreserved characters as they are, the rest percent-encoded.
@@ -276,11 +277,11 @@ void OnlineGameService::SignOut() {
     playScores_.clear();
 }
 
-void OnlineGameService::ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) {
+void OnlineGameService::ReportScore(std::int64_t score, std::string_view board, std::string_view game) {
     if (!signedIn_) return;
-    if (play != play_) {
+    if (game != game_) {
         playScores_.clear();
-        play_ = play;
+        game_ = game;
     }
     auto [it, fresh] = playScores_.try_emplace(std::string(board), score);
     if (!fresh) it->second = std::max(it->second, score);
@@ -296,8 +297,8 @@ void OnlineGameService::AttachReplay(std::span<const std::uint8_t> replay, std::
             Log::Warning("online board: the game reported " + std::to_string(reported) + " on " + board +
                          " and its replay reaches " + std::to_string(score) + "; the replay's score is sent");
         BoardOutbox::Item item;
-        item.key = NewKey();
         item.board = BoardName(board);
+        item.key = SubmissionKey(game_, item.board);
         item.score = score;
         item.replay = bytes;
         outbox_.Add(server_, item);

@@ -9,10 +9,10 @@
 //   sign-in with SignInProblem saying so. A token the board no longer knows is
 //   forgotten and a new player made; the token is never logged.
 // - A game's score goes out with its replay (AttachReplay) and the board's verifier
-//   decides: each report of the game's play is queued with an idempotency key of its
-//   own, kept until the board has answered for it, and retried with the same key (with
-//   a growing pause, Timing) while the board does not answer, in this run or the next;
-//   so none is lost and none counted twice. A refusal (a bad value, a replay too large)
+//   decides: the game's best report per board is queued with an idempotency key made
+//   from the game's id and the board, kept until the board has answered for it, and
+//   retried with the same key (with a growing pause, Timing) while the board does not
+//   answer, in this run or the next; so none is lost and none counted twice. A refusal (a bad value, a replay too large)
 //   is kept as the score's rejection with the board's reason. Taken scores are asked
 //   after now and then until the verifier has decided.
 // - Board ids pass through (a daily "daily-YYYY-MM-DD" too); an id the board cannot take
@@ -77,7 +77,7 @@ public:
     void Activate(bool debugLogging) override;
     void SignIn(std::function<void(bool)> done) override;
     void SignOut() override;
-    void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) override;
+    void ReportScore(std::int64_t score, std::string_view board, std::string_view game) override;
     void UnlockAchievement(std::string_view id) override;
     void ShowLeaderboards(std::string_view board) override;
     void ShowAchievements() override;
@@ -131,8 +131,8 @@ private:
     Clock::time_point pollAt_{};
     std::size_t pollTurn_ = 0;
 
-    // The reports of the play under way, best per board, until its replay comes.
-    std::uint32_t play_ = 0;
+    // The reports of the game under way, best per board, until its replay comes.
+    std::string game_;
     std::map<std::string, std::int64_t> playScores_;
     std::string lastBoard_;
 

@@ -34,17 +34,13 @@ void SocialManager::Awake() {
 
 void SocialManager::OnEnable() {
     if (!owner_) return;
-    sceneLoaded_ = world().events().Connect<engine::SceneLoaded>([this](const engine::SceneLoaded&) { ++play_; });
     scores_ = world().events().Connect<ScoreForLeaderboard>([this](const ScoreForLeaderboard& e) {
         if (engine::GameService* service = Service(); service && service->IsSignedIn())
-            service->ReportScore(e.score, e.board, play_);
+            service->ReportScore(e.score, e.board, e.game);
     });
 }
 
-void SocialManager::OnDisable() {
-    sceneLoaded_.Disconnect();
-    scores_.Disconnect();
-}
+void SocialManager::OnDisable() { scores_.Disconnect(); }
 
 void SocialManager::SignInNow() {
     world().prefs().SetInt(kFirstSignInKey, 0);

@@ -6,8 +6,8 @@
 // 1), and shows the first-start invitation once ("FirstSignIn"). Progress goes to
 // infoText, the log and SignInStateChanged on the World's dispatcher (login buttons
 // listen while enabled). While signed in it reports the
-// running game's score to its board at every check the score manager announces; each
-// scene load starts a new play, so one game leaves one entry.
+// running game's score to its board at every check the score manager announces, under
+// the game's id, so one game leaves one entry (a resumed one too).
 //
 // The game service is World::services().gameService; without one every step that
 // needs it is skipped (and a sign-in fails at once).
@@ -15,7 +15,6 @@
 #include "engine/Object.h"
 #include "engine/Signal.h"
 
-#include <cstdint>
 #include <string>
 
 namespace bulwark {
@@ -54,9 +53,7 @@ private:
 
     bool owner_ = false;
     bool signingIn_ = false;
-    std::uint32_t play_ = 0;
     engine::ScopedConnection scores_;
-    engine::ScopedConnection sceneLoaded_;
 };
 
 // Announced on the World's dispatcher: after a successful sign-in (SignedIn), when a

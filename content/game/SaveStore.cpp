@@ -16,13 +16,13 @@ using engine::Log;
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
-static_assert(SaveStore::kApplicationId == 1115116359 && SaveStore::kVersion == 2, "keep kSchema in step");
+static_assert(SaveStore::kApplicationId == 1115116359 && SaveStore::kVersion == 3, "keep kSchema in step");
 // One transaction: another instance on the same folder sees no file of ours or a whole
 // one, never our mark without its tables (which it would move aside as damaged).
 constexpr const char* kSchema =
     "BEGIN IMMEDIATE;"
     "PRAGMA application_id = 1115116359;"
-    "PRAGMA user_version = 2;"
+    "PRAGMA user_version = 3;"
     "CREATE TABLE IF NOT EXISTS game ("
     " id INTEGER PRIMARY KEY CHECK (id = 1), game_version TEXT NOT NULL, turn INTEGER NOT NULL,"
     " seed INTEGER NOT NULL, rules BLOB NOT NULL, score INTEGER NOT NULL, streak INTEGER NOT NULL,"
@@ -31,7 +31,7 @@ constexpr const char* kSchema =
     " clock_time REAL NOT NULL, clock_unscaled REAL NOT NULL, clock_accumulator REAL NOT NULL,"
     " time_scale REAL NOT NULL, board TEXT NOT NULL, grid_x INTEGER NOT NULL, grid_y INTEGER NOT NULL,"
     " field_order BLOB NOT NULL, saved_at TEXT NOT NULL, blocks INTEGER NOT NULL DEFAULT 0,"
-    " longest_volley INTEGER NOT NULL DEFAULT 0);"
+    " longest_volley INTEGER NOT NULL DEFAULT 0, game_id TEXT NOT NULL DEFAULT '');"
     "CREATE TABLE IF NOT EXISTS objects ("
     " seq INTEGER PRIMARY KEY, kind INTEGER NOT NULL, x INTEGER NOT NULL, y INTEGER NOT NULL,"
     " health INTEGER NOT NULL, max_health INTEGER NOT NULL, px REAL NOT NULL, py REAL NOT NULL,"
@@ -44,11 +44,17 @@ constexpr const char* kFromVersion1 =
     "ALTER TABLE game ADD COLUMN longest_volley INTEGER NOT NULL DEFAULT 0;"
     "PRAGMA user_version = 2;"
     "COMMIT;";
+// Format 2 had no game id: its game resumes under a new one.
+constexpr const char* kFromVersion2 =
+    "BEGIN IMMEDIATE;"
+    "ALTER TABLE game ADD COLUMN game_id TEXT NOT NULL DEFAULT '';"
+    "PRAGMA user_version = 3;"
+    "COMMIT;";
 constexpr const char* kProbe = "SELECT g.field_order, o.move_t FROM game g, objects o LIMIT 0";
 constexpr const char* kGameColumns =
     "game_version, turn, seed, rules, score, streak, enemy_lives, ball_count, bonus_taken, aim_w, aim_x, aim_y,"
     " aim_z, clock_time, clock_unscaled, clock_accumulator, time_scale, board, grid_x, grid_y, field_order, blocks,"
-    " longest_volley";
+    " longest_volley, game_id";
 constexpr const char* kObjectColumns = "kind, x, y, health, max_health, px, py, pz, tx, ty, tz, move_t";
 
 struct Statement {
@@ -200,11 +206,14 @@ bool SaveStore::Open() {
         Statement version(db_, "PRAGMA user_version");
         if (version && sqlite3_step(version.stmt) == SQLITE_ROW) found = sqlite3_column_int(version.stmt, 0);
     }
-    if (state == State::Ours && found == 1 && !Exec(kFromVersion1)) {
-        Close();
-        return false;
+    if (state == State::Ours && found >= 1 && found < kVersion) {
+        if ((found == 1 && !Exec(kFromVersion1)) || !Exec(kFromVersion2)) {
+            Close();
+            return false;
+        }
+        found = kVersion;
     }
-    if (state == State::Ours && found != kVersion && found != 1) {
+    if (state == State::Ours && found != kVersion) {
         if (!SetAside(found > kVersion ? "saved by a newer version (format " + std::to_string(found) + ")"
                                        : "an unknown format " + std::to_string(found)))
             return false;
@@ -283,6 +292,7 @@ std::optional<SavedGame> SaveStore::Load() {
                 const auto order = r.Blob();
                 g.blocksDestroyed = r.Int32();
                 g.longestVolley = r.Int32();
+                g.gameId = r.Text();
                 if (!r.ok()) why = "a value of the wrong type";
                 else if (rules.size() != 16 || order.size() % 2) why = "a value of the wrong length";
                 for (std::size_t i = 0; why.empty() && i < 4; ++i)
@@ -342,7 +352,7 @@ bool SaveStore::Write(const SavedGame& g) {
     }
     if (ok) {
         Statement insert(db_, std::string("INSERT OR REPLACE INTO game (id, ") + kGameColumns +
-                                  ", saved_at) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                                  ", saved_at) VALUES (1, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
                                   " strftime('%Y-%m-%dT%H:%M:%SZ', 'now'))");
         ok = insert && Binder(insert.stmt)
                            .Text(g.gameVersion).Int(g.turn).Int(static_cast<std::int64_t>(g.gameSeed))
@@ -351,7 +361,7 @@ bool SaveStore::Write(const SavedGame& g) {
                            .Real(g.clock.time).Real(g.clock.unscaledTime).Real(g.clock.accumulator)
                            .Real(g.clock.timeScale).Text(g.board).Int(g.gridX).Int(g.gridY)
                            .Blob(OrderBytes(g.fieldOrder)).Int(g.blocksDestroyed).Int(g.longestVolley)
-                           .Run();
+                           .Text(g.gameId).Run();
     }
     if (ok && Exec("COMMIT")) return true;
     Log::Error("saved game: the turn could not be saved to " + file_.string() + ": " + sqlite3_errmsg(db_));

@@ -5,7 +5,7 @@
 //   game(id = 1, game_version, turn, seed, rules BLOB of 4 little-endian u32, score,
 //        streak, enemy_lives, ball_count, bonus_taken, aim_w/x/y/z, clock_time,
 //        clock_unscaled, clock_accumulator, time_scale, board, grid_x, grid_y,
-//        field_order BLOB of little-endian u16, saved_at, blocks, longest_volley)
+//        field_order BLOB of little-endian u16, saved_at, blocks, longest_volley, game_id)
 //   objects(seq, kind, x, y, health, max_health, px, py, pz, tx, ty, tz, move_t)
 // A save replaces both tables' rows in one transaction (WAL, synchronous NORMAL), so a
 // crash or kill leaves the previous turn or the new one, never a mix; a power cut may
@@ -27,8 +27,9 @@ namespace bulwark::content {
 class SaveStore {
 public:
     static constexpr std::int32_t kApplicationId = 0x42775347;  // "BwSG"
-    // 2 added the statistics counts (blocks, longest_volley); a format 1 file gains them.
-    static constexpr std::int32_t kVersion = 2;
+    // 2 added the statistics counts (blocks, longest_volley), 3 the game's id; an older
+    // file gains them (none counted, no id) when opened.
+    static constexpr std::int32_t kVersion = 3;
     static constexpr const char* kFileName = "savedgame.sqlite";
 
     // An empty path keeps the save in memory (tests, runs without a data folder).

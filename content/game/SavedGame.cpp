@@ -12,6 +12,8 @@
 #include "game/ScoreManager.h"
 #include "services/GameTally.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <set>
@@ -24,6 +26,7 @@ namespace {
 constexpr std::int32_t kMaxGrid = 100;
 constexpr std::int32_t kMaxBalls = 1'000'000;
 constexpr float kMaxDistance = 1000.0f;  // from the centre, for positions and targets
+constexpr std::size_t kMaxIdLength = 64;
 
 bool Finite(engine::Vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::abs(v.x) < kMaxDistance &&
@@ -46,6 +49,9 @@ std::string SavedGame::Check() const {
         longestVolley > blocksDestroyed)
         return "a count is out of range";
     if (ballCount < 1 || ballCount > kMaxBalls) return "the ball count is out of range";
+    if (gameId.size() > kMaxIdLength ||
+        !std::all_of(gameId.begin(), gameId.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return "the game's id is not one of ours";
     const float q[] = {aim.w, aim.x, aim.y, aim.z};
     float norm = 0;
     for (float v : q) {
@@ -84,6 +90,7 @@ std::optional<SavedGame> CaptureGame(engine::World& world) {
         g.score = score->score;
         g.streak = score->currentHighscoreStreak;
         g.board = score->leaderboardID;
+        g.gameId = score->gameId;
     }
     if (const GameTally* tally = world.Instance<GameTally>()) {
         g.blocksDestroyed = tally->blocksDestroyed();
@@ -174,6 +181,7 @@ bool RestoreGame(engine::World& world, const SavedGame& g, std::string& why) {
         score->score = g.score;
         score->currentHighscoreStreak = g.streak;
         score->leaderboardID = g.board;
+        if (!g.gameId.empty()) score->gameId = g.gameId;
         score->UpdateScoreTexts();
     }
     if (GameTally* tally = world.Instance<GameTally>()) tally->Restore(g.blocksDestroyed, g.longestVolley);

@@ -11,6 +11,8 @@
 // - the wave health, the score and highscore streak, the ball count and whether the
 //   ball bonus was taken, the cannon's rotation (the keys turn it from where it points);
 // - the counts the statistics keep (blocks destroyed, the longest volley so far);
+// - the game's id, under which its score and record go to the game service (so a
+//   resumed game stays one entry and one game); empty in saves from before ids;
 // - the rules' random stream whole and the seed its game began with;
 // - the world's clock, so physics steps fall on the same frames as before.
 #include "engine/Math.h"
@@ -41,6 +43,7 @@ struct SavedObject {
 
 struct SavedGame {
     std::string gameVersion;
+    std::string gameId;  // empty: saved before games had ids; the resumed game gets a new one
     std::int32_t turn = 1;  // turns begun, this one included
     std::uint64_t gameSeed = 0;
     engine::Random::State rules{};

@@ -9,8 +9,8 @@ void RecordingGameService::SignIn(std::function<void(bool)> done) {
     pending_.push_back(std::move(done));
 }
 
-void RecordingGameService::ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) {
-    if (signedIn) reports.push_back({score, std::string(board), play});
+void RecordingGameService::ReportScore(std::int64_t score, std::string_view board, std::string_view game) {
+    if (signedIn) reports.push_back({score, std::string(board), std::string(game)});
 }
 
 void RecordingGameService::UnlockAchievement(std::string_view id) {

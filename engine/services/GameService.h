@@ -8,9 +8,10 @@
 //   line; nothing throws.
 // - The service owns its storage; callers hold no handles into it.
 // - Reports, unlocks and screens while signed out are dropped.
-// - ReportScore's `play` numbers the game a score belongs to: reports of one play
-//   replace each other (the higher stays), so a game leaves one entry however often
-//   it reports. A service that keeps only a player's best may ignore it.
+// - ReportScore's `game` is the id of the game a score belongs to (made when the game
+//   begins, kept in its save): reports of one game replace each other (the higher
+//   stays), so a game leaves one entry however often it reports, in however many runs
+//   it was played. A service that keeps only a player's best may ignore it.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -31,7 +32,7 @@ public:
     virtual void Activate(bool debugLogging) = 0;
     virtual void SignIn(std::function<void(bool success)> done) = 0;
     virtual void SignOut() = 0;
-    virtual void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) = 0;
+    virtual void ReportScore(std::int64_t score, std::string_view board, std::string_view game) = 0;
     virtual void UnlockAchievement(std::string_view id) = 0;
     // An empty board shows every board.
     virtual void ShowLeaderboards(std::string_view board) = 0;
@@ -53,7 +54,7 @@ public:
     virtual bool Sending() const { return false; }
 
     // The player's own record of finished games, for a statistics screen. A service that
-    // keeps one stores each play once (a retried record replaces itself); while signed
+    // keeps one stores each game (by its id) once (a retried record replaces itself); while signed
     // out a record is dropped, as reports are, and Statistics gives nothing. A service
     // that keeps none ignores both.
     struct GameRecord {
@@ -70,7 +71,7 @@ public:
         std::int32_t longestVolley = 0;
         std::int32_t highestWave = 0;
     };
-    virtual void RecordGame(const GameRecord& /*game*/, std::uint32_t /*play*/) {}
+    virtual void RecordGame(const GameRecord& /*record*/, std::string_view /*game*/) {}
     virtual std::optional<Statistics> PlayerStatistics() const { return std::nullopt; }
 };
 
@@ -81,7 +82,7 @@ public:
     struct Report {
         std::int64_t score;
         std::string board;
-        std::uint32_t play;
+        std::string game;
     };
 
     bool signInSucceeds = true;
@@ -98,7 +99,7 @@ public:
     void Activate(bool) override { active = true; }
     void SignIn(std::function<void(bool)> done) override;
     void SignOut() override { signedIn = false; }
-    void ReportScore(std::int64_t score, std::string_view board, std::uint32_t play) override;
+    void ReportScore(std::int64_t score, std::string_view board, std::string_view game) override;
     void UnlockAchievement(std::string_view id) override;
     void ShowLeaderboards(std::string_view board) override;
     void ShowAchievements() override;

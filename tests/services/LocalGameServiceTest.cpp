@@ -105,16 +105,16 @@ void WriteBytes(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-TEST_F(LocalService, KeepsOneEntryPerPlayAndTheNameAsTyped) {
+TEST_F(LocalService, KeepsOneEntryPerGameAcrossRunsAndTheNameAsTyped) {
     {
         auto s = Make();
         s->SetPlayerName("O'Neil\"); DROP--");
         ASSERT_TRUE(SignIn(*s));
-        s->ReportScore(0, "main", 1);
-        s->ReportScore(120, "main", 1);
-        s->ReportScore(90, "main", 1);  // the higher stays
-        s->ReportScore(300, "main", 2);
-        s->ReportScore(50, "other", 2);
+        s->ReportScore(0, "main", "g1");
+        s->ReportScore(120, "main", "g1");
+        s->ReportScore(90, "main", "g1");  // the higher stays
+        s->ReportScore(300, "main", "g2");
+        s->ReportScore(50, "other", "g2");
     }
     auto s = Make();
     EXPECT_TRUE(s->TopScores("").empty()) << "signed out: nothing";
@@ -127,26 +127,34 @@ TEST_F(LocalService, KeepsOneEntryPerPlayAndTheNameAsTyped) {
     EXPECT_EQ(main[1].date, "2026-12-24");
     EXPECT_EQ(main[1].name, "O'Neil\"); DROP--");
     EXPECT_EQ(s->TopScores("").size(), 3u);
+
+    // Game g1 resumed in this run and played on: still its one entry, at its final score.
+    s->ReportScore(120, "main", "g1");
+    s->ReportScore(410, "main", "g1");
+    const auto resumed = s->TopScores("main");
+    ASSERT_EQ(resumed.size(), 2u);
+    EXPECT_EQ(resumed[0].score, 410);
+    EXPECT_EQ(resumed[1].score, 300);
 }
 
 TEST_F(LocalService, StatisticsSumUpEachPlayOnceAndSkipEditedRows) {
     using Record = engine::GameService::GameRecord;
     {
         auto s = Make();
-        s->RecordGame({500, 40, 9, 12}, 1);
+        s->RecordGame({500, 40, 9, 12}, "g1");
         EXPECT_FALSE(s->PlayerStatistics().has_value()) << "signed out: nothing kept, nothing shown";
         ASSERT_TRUE(SignIn(*s));
         struct Play {
-            std::uint32_t play;
+            const char* game;
             Record record;
         };
         const Play plays[] = {
-            {1, {120, 30, 6, 7}},
-            {1, {150, 33, 6, 8}},  // the same play again: it replaces the first
-            {2, {90, 20, 11, 6}},
-            {3, {0, 0, 0, 2}},
+            {"g1", {120, 30, 6, 7}},
+            {"g1", {150, 33, 6, 8}},  // the same game again: it replaces the first
+            {"g2", {90, 20, 11, 6}},
+            {"g3", {0, 0, 0, 2}},
         };
-        for (const Play& p : plays) s->RecordGame(p.record, p.play);
+        for (const Play& p : plays) s->RecordGame(p.record, p.game);
     }
     Exec("INSERT INTO games(play, score, blocks, longest_volley, wave_health, date)"
          " VALUES ('edited', 'lots', 99, 99, 99, '2026-12-24')");
@@ -174,7 +182,7 @@ TEST_F(LocalService, AScoreBookFromBeforeStatisticsGainsItsTableAndKeepsItsScore
     EXPECT_EQ(MovedAside(), 0);
     ASSERT_EQ(s->TopScores("main").size(), 1u);
     EXPECT_EQ(s->PlayerStatistics()->games, 0);
-    s->RecordGame({60, 5, 3, 4}, 1);
+    s->RecordGame({60, 5, 3, 4}, "g1");
     EXPECT_EQ(s->PlayerStatistics()->games, 1);
 }
 
@@ -226,7 +234,7 @@ TEST_F(LocalService, AFileThatIsNoScoreBookIsMovedAsideAndTheScoreIsKeptInAFresh
              {
                  auto s = Make();
                  ASSERT_TRUE(SignIn(*s));
-                 for (std::uint32_t play = 1; play <= 300; ++play) s->ReportScore(play, std::string(300, 'b'), play);
+                 for (int play = 1; play <= 300; ++play) s->ReportScore(play, std::string(300, 'b'), std::to_string(play));
              }
              fs::resize_file(File(), fs::file_size(File()) / 2);
          },
@@ -253,8 +261,8 @@ TEST_F(LocalService, AFileThatIsNoScoreBookIsMovedAsideAndTheScoreIsKeptInAFresh
         {
             auto s = Make();
             ASSERT_TRUE(SignIn(*s)) << c.what;
-            s->ReportScore(123, "main", 1);
-            s->ReportScore(124, "main", 1);
+            s->ReportScore(123, "main", "g1");
+            s->ReportScore(124, "main", "g1");
         }
         EXPECT_EQ(MovedAside(), c.movedAside ? 1 : 0) << c.what;
         EXPECT_EQ(log.Contains("is not a usable score book"), c.movedAside) << c.what;
@@ -271,7 +279,7 @@ TEST_F(LocalService, AFileThatIsNoScoreBookIsMovedAsideAndTheScoreIsKeptInAFresh
 // and losing the scores. (Run as another user when the test runs as root, who may
 // write anything.)
 TEST_F(LocalService, AFileThatCannotBeWrittenFailsTheSignInAndSaysSo) {
-    { auto s = Make(); ASSERT_TRUE(SignIn(*s)); s->ReportScore(5, "main", 1); }
+    { auto s = Make(); ASSERT_TRUE(SignIn(*s)); s->ReportScore(5, "main", "g1"); }
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
     ASSERT_EQ(chmod(File().c_str(), 0444), 0);
     const std::vector<int> codes = test::RunTogether(1, [&](int) {
@@ -297,7 +305,7 @@ TEST_F(LocalService, AScoreThatCannotBeKeptIsLoggedWithItsValue) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{static_cast<rlim_t>(fs::file_size(File().string() + "-wal")), RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 11;
-        s->ReportScore(4321, "main", 1);
+        s->ReportScore(4321, "main", "g1");
         if (!log.Contains("the score 4321 on main could not be kept")) return 12;
         return s->HasHeldWrites() ? 13 : 0;
     });
@@ -309,7 +317,7 @@ TEST_F(LocalService, AScoreThatCannotBeKeptIsLoggedWithItsValue) {
     ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     engine::LogCapture log;
-    s->ReportScore(777, "main", 2);
+    s->ReportScore(777, "main", "g2");
     s.reset();
     EXPECT_TRUE(log.Contains("the score 777 on main could not be kept"));
     EXPECT_TRUE(log.Contains("stayed locked"));
@@ -323,14 +331,14 @@ TEST_F(LocalService, AScoreThatCannotBeKeptIsLoggedWithItsValue) {
 TEST_F(LocalService, ScoresMadeWhileTheFileIsLockedAreHeldAndWrittenOnceItIsFree) {
     auto s = Make();
     ASSERT_TRUE(SignIn(*s));
-    s->ReportScore(10, "main", 1);
+    s->ReportScore(10, "main", "g1");
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(File().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     engine::LogCapture log;
-    s->ReportScore(50, "main", 1);
-    s->ReportScore(40, "main", 1);
-    s->ReportScore(70, "main", 2);
+    s->ReportScore(50, "main", "g1");
+    s->ReportScore(40, "main", "g1");
+    s->ReportScore(70, "main", "g2");
     s->UnlockAchievement(achievements::kTenGames);
     for (int i = 0; i < 30; ++i) s->Pump();
     EXPECT_TRUE(s->HasHeldWrites());
@@ -356,13 +364,13 @@ TEST_F(LocalService, ScoresMadeWhileTheFileIsLockedAreHeldAndWrittenOnceItIsFree
 // per play, and no error on the way.
 TEST_F(LocalService, InstancesSharingTheFileLeaveOneRowPerPlay) {
     constexpr int kInstances = 8, kPlays = 15;
-    const std::vector<int> codes = test::RunTogether(kInstances, [&](int) {
+    const std::vector<int> codes = test::RunTogether(kInstances, [&](int instance) {
         engine::LogCapture log;
         auto s = Make();
         if (!SignIn(*s)) return 10;
-        for (std::uint32_t play = 1; play <= kPlays; ++play)
+        for (int play = 1; play <= kPlays; ++play)
             for (int report = 0; report < 4; ++report) {
-                s->ReportScore(play * 10 + report, "main", play);
+                s->ReportScore(play * 10 + report, "main", std::to_string(instance) + "-" + std::to_string(play));
                 s->Pump();
             }
         s->SignOut();
@@ -446,8 +454,8 @@ TEST_F(LocalService, DatabaseSurvivesAKillBetweenWrites) {
             s.Pump();
             usleep(1000);
         }
-        for (std::uint32_t play = 1;; ++play) {
-            s.ReportScore(play, "main", play);
+        for (int play = 1;; ++play) {
+            s.ReportScore(play, "main", std::to_string(play));
             const char done = 1;
             if (write(ready[1], &done, 1) != 1) _exit(1);  // one byte per committed score
         }
@@ -465,7 +473,7 @@ TEST_F(LocalService, DatabaseSurvivesAKillBetweenWrites) {
     EXPECT_GE(stored, committed) << "every acknowledged score is there";
     auto s = Make();
     ASSERT_TRUE(SignIn(*s)) << "and the database goes on working";
-    s->ReportScore(7, "main", 1);
+    s->ReportScore(7, "main", "a game after the kill");
     EXPECT_EQ(Count(File()), stored + 1);
 }
 
@@ -483,9 +491,9 @@ TEST_F(LocalService, ScreensShowTheTopTenAndTheAchievements) {
     auto s = std::make_unique<LocalGameService>(t.world, File(), clock_);
     ASSERT_TRUE(SignIn(*s));
     s->SetPlayerName("Someone");
-    for (std::uint32_t play = 1; play <= 6; ++play) s->ReportScore(play * 100, "main", play);
+    for (int play = 1; play <= 6; ++play) s->ReportScore(play * 100, "main", std::to_string(play));
     s->SetPlayerName("Me");
-    for (std::uint32_t play = 7; play <= 12; ++play) s->ReportScore(play * 10, "main", play);
+    for (int play = 7; play <= 12; ++play) s->ReportScore(play * 10, "main", std::to_string(play));
     s->ShowLeaderboards("main");
     EXPECT_EQ(board.rows[0].rank->text(), "1");
     EXPECT_EQ(board.rows[0].score->text(), "600");

@@ -140,8 +140,9 @@ protected:
     }
     // One finished game on `board`, as the game reports it.
     static void Play(OnlineGameService& s, std::uint32_t play, long long score, const std::string& board = "bulwark.highscores") {
-        s.ReportScore(score / 2, board, play);
-        s.ReportScore(score, board, play);
+        const std::string game = "game" + std::to_string(play);
+        s.ReportScore(score / 2, board, game);
+        s.ReportScore(score, board, game);
         const std::vector<std::uint8_t> replay = {'B', 'W', 'R', 'P', 0, static_cast<std::uint8_t>(play)};
         s.AttachReplay(replay, score);
     }
@@ -255,6 +256,12 @@ TEST_F(OnlineService, ScoresAndUnlocksWaitWhileTheBoardIsAwayAndArriveOnceEach) 
     EXPECT_TRUE(s->Outbox().Unverified(kServer, "bulwark-highscores").empty());
     const auto asked = board_.asked.size();
     Pump(*s, 10);
+    EXPECT_EQ(board_.asked.size(), asked);
+
+    // A game sent again (its replay handed over a second time) is the submission made before.
+    Play(*s, 1, 40);
+    Pump(*s, 10);
+    EXPECT_EQ(board_.submissions.size(), 2u);
     EXPECT_EQ(board_.asked.size(), asked);
 }
 

@@ -190,7 +190,7 @@ TEST_F(SignIn, BoardAndAchievementButtonsOpenScreensOnlyWhenSignedIn) {
     EXPECT_EQ(l.service->screens, (std::vector<std::string>{"leaderboards:", "leaderboards:weekly", "achievements"}));
 }
 
-TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
+TEST_F(SignIn, ScoresAreReportedWhileSignedInUnderTheGamesId) {
     test::TestWorld t;
     auto service = std::make_shared<engine::RecordingGameService>();
     t.world.services().gameService = service;
@@ -216,8 +216,9 @@ TEST_F(SignIn, ScoresAreReportedWhileSignedInOneEntryPerPlay) {
     t.Frames(2);
     check(5);
     ASSERT_EQ(service->reports.size(), 3u);
-    EXPECT_EQ(service->reports[0].play, service->reports[1].play);
-    EXPECT_NE(service->reports[1].play, service->reports[2].play);
+    EXPECT_EQ(service->reports[0].game, service->reports[1].game);
+    EXPECT_NE(service->reports[1].game, service->reports[2].game) << "a scene load begins another game";
+    EXPECT_EQ(service->reports[2].game, scores->gameId);
     EXPECT_EQ(service->reports[2].score, 5);
     EXPECT_EQ(service->reports[2].board, "main");
 }

@@ -20,6 +20,7 @@
 #include "game/GameStateManager.h"
 #include "game/ScoreManager.h"
 #include "services/GameTally.h"
+#include "services/LocalGameService.h"
 #include "services/SocialManager.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,10 @@ struct DataFolder {
 struct Launch {
     std::unique_ptr<engine::World> world = std::make_unique<engine::World>();
     content::ReplayRecorder recorder;
+    std::shared_ptr<LocalGameService> service;  // SignIn's
+    fs::path dataDir;
 
-    Launch(const fs::path& dataDir, std::uint64_t seed) {
+    Launch(const fs::path& dataDir, std::uint64_t seed) : dataDir(dataDir) {
         engine::RunConfig config;
         config.dataDir = dataDir;
         world->Configure(config);
@@ -105,6 +108,18 @@ struct Launch {
         return gsm ? gsm->currentGameState : State::SpawnEnemies;
     }
     ReplayCheckpoint Check() const { return content::ReplayRecorder::Checkpoint(*world, 0); }
+    // The game service on the data folder, signed in.
+    bool SignIn() {
+        service = std::make_shared<LocalGameService>(*world, dataDir / "gameservice.sqlite", world->services().clock);
+        world->services().gameService = service;
+        bool done = false;
+        service->SignIn([&](bool) { done = true; });
+        for (int i = 0; i < 1000 && !done; ++i) {
+            Frame();
+            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return service->IsSignedIn();
+    }
 
     // The same turn whoever plays it: wait for the slides, aim at a fixed field point,
     // release, and run until the next turn begins or the game ends.
@@ -146,6 +161,17 @@ bool PlayUntilSaved(Launch& launch, int turns) {
         last = now;
     }
     return false;
+}
+
+// Autoplays the game in play to its end; its final score, or -1 when it did not end.
+int PlayToTheEnd(Launch& launch) {
+    content::AutoPlayer::Settings settings;
+    content::AutoPlayer player(1, settings);
+    for (long frame = 0; frame < 400'000; ++frame) {
+        launch.Frame([&](engine::Input& in) { player.Feed(*launch.world, in); });
+        if (launch.state() == State::GameOver) return launch.world->Instance<ScoreManager>()->score;
+    }
+    return -1;
 }
 
 // A save that holds together, written through the store.
@@ -227,6 +253,34 @@ TEST(SavedGameTest, AResumedGameGivesTheSameNextWaveAndScoreAsPlayingOn) {
     EXPECT_NE(verdict.reason.find("not a whole game"), std::string::npos) << verdict.reason;
 }
 
+// Left after a few turns and finished in the next launch, a game is still one game: one
+// entry on its board, at its final score, and one game in the statistics.
+TEST(SavedGameTest, AGamePlayedInTwoLaunchesIsOneEntryAndOneGame) {
+    engine::LogCapture log;
+    DataFolder data;
+    {
+        Launch first(data.path, 41);
+        ASSERT_TRUE(first.SignIn());
+        ASSERT_TRUE(PlayUntilSaved(first, 3)) << "the game ended before its fourth turn";
+        ASSERT_EQ(first.service->TopScores("").size(), 1u) << "its score so far is on the board";
+    }
+    Launch second(data.path, 42);
+    ASSERT_TRUE(second.SignIn());
+    ASSERT_TRUE(second.Tap("ContinueButton"));
+    second.Frame();
+    ASSERT_TRUE(log.Contains("saved game: resumed at turn 4"));
+    const int score = PlayToTheEnd(second);
+    ASSERT_GE(score, 0) << "the game never ended";
+    second.Frame();
+    const auto entries = second.service->TopScores("");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].score, score);
+    const auto statistics = second.service->PlayerStatistics();
+    ASSERT_TRUE(statistics.has_value());
+    EXPECT_EQ(statistics->games, 1);
+    EXPECT_EQ(statistics->best, score);
+}
+
 TEST(SavedGameTest, AFinishedGameOrANewOneLeavesNoSaveBehind) {
     engine::LogCapture log;
     DataFolder data;
@@ -274,6 +328,8 @@ TEST(SavedGameTest, ASaveThatCannotBeReadIsMovedAsideAndTheMenuOffersANewGame) {
         {"a value of another type", [](const fs::path& f) { Sql(f, "UPDATE game SET score = 'lots'"); }, "wrong type"},
         {"an object off the grid", [](const fs::path& f) { Sql(f, "UPDATE objects SET x = 99 WHERE seq = 0"); },
          "outside the grid"},
+        {"a game id not ours", [](const fs::path& f) { Sql(f, "UPDATE game SET game_id = 'x''; --'"); },
+         "id is not one of ours"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,29 +396,47 @@ TEST(SavedGameTest, ASaveThatDoesNotFitTheFieldStartsANewGameInstead) {
     EXPECT_FALSE(launch.world->Instance<content::GameSaver>()->HasSavedGame());
 }
 
-TEST(SavedGameTest, ASaveOfTheFirstFormatResumesWithNoStatisticsCounted) {
-    engine::LogCapture log;
-    DataFolder data;
-    content::SavedGame game = SmallGame();
-    game.blocksDestroyed = 9;
-    game.longestVolley = 4;
-    {
+// Saves of older formats resume: without the statistics counts (format 1) none are
+// counted before; without the game's id (formats 1 and 2) the game gets a new one. The
+// next turn is saved in the current format.
+TEST(SavedGameTest, ASaveOfAnOlderFormatResumesAndTakesTheNextTurnInTheNewOne) {
+    struct Case {
+        int format;
+        const char* drop;
+        std::int32_t blocksRead;
+    };
+    const Case cases[] = {
+        {1, "ALTER TABLE game DROP COLUMN blocks; ALTER TABLE game DROP COLUMN longest_volley;"
+            " ALTER TABLE game DROP COLUMN game_id;", 0},
+        {2, "ALTER TABLE game DROP COLUMN game_id;", 9},
+    };
+    for (const Case& c : cases) {
+        engine::LogCapture log;
+        DataFolder data;
+        content::SavedGame game = SmallGame();
+        game.blocksDestroyed = 9;
+        game.longestVolley = 4;
+        game.gameId = "0123456789abcdef0123456789abcdef";
+        {
+            content::SaveStore store(data.save());
+            ASSERT_TRUE(store.Write(game));
+        }
+        Sql(data.save(), (std::string(c.drop) + " PRAGMA user_version = " + std::to_string(c.format)).c_str());
         content::SaveStore store(data.save());
-        ASSERT_TRUE(store.Write(game));
+        const std::optional<content::SavedGame> read = store.Load();
+        ASSERT_TRUE(read.has_value()) << "format " << c.format;
+        EXPECT_TRUE(store.movedAside().empty()) << "format " << c.format;
+        EXPECT_EQ(read->score, game.score);
+        EXPECT_EQ(read->objects, game.objects);
+        EXPECT_EQ(read->blocksDestroyed, c.blocksRead) << "format " << c.format;
+        EXPECT_EQ(read->gameId, "") << "format " << c.format;
+        game.turn = 5;
+        EXPECT_TRUE(store.Write(game)) << "format " << c.format;
+        const std::optional<content::SavedGame> again = content::SaveStore(data.save()).Load();
+        ASSERT_TRUE(again.has_value()) << "format " << c.format;
+        EXPECT_EQ(again->blocksDestroyed, 9);
+        EXPECT_EQ(again->gameId, game.gameId);
     }
-    Sql(data.save(), "ALTER TABLE game DROP COLUMN blocks; ALTER TABLE game DROP COLUMN longest_volley;"
-                     " PRAGMA user_version = 1");
-    content::SaveStore store(data.save());
-    const std::optional<content::SavedGame> read = store.Load();
-    ASSERT_TRUE(read.has_value());
-    EXPECT_TRUE(store.movedAside().empty());
-    EXPECT_EQ(read->score, game.score);
-    EXPECT_EQ(read->objects, game.objects);
-    EXPECT_EQ(read->blocksDestroyed, 0);
-    EXPECT_EQ(read->longestVolley, 0);
-    game.turn = 5;
-    EXPECT_TRUE(store.Write(game)) << "and it takes the next turn in the new format";
-    EXPECT_EQ(store.Load()->blocksDestroyed, 9);
 }
 
 // Two instances on one data folder, both making the save at once: neither may find the
