@@ -215,7 +215,7 @@ void Player_Fortress::GainExtraBallBonus() {
 }
 
 void Player_Fortress::TryToAddBonusBalls() {
-    if (HasBonusBallsBonus()) AddExtraBalls(3);
+    if (takesBallBonus && HasBonusBallsBonus()) AddExtraBalls(3);
 }
 
 void Player_Fortress::AddExtraBalls(int c) {
@@ -227,6 +227,7 @@ void Player_Fortress::AddExtraBalls(int c) {
 }
 
 void Player_Fortress::LoseBonusBalls() {
+    if (!takesBallBonus) return;
     auto& store = world().prefs();
     if (store.GetInt(kBallBonusKey, 0) != 0) store.SetInt(kBallBonusKey, 0);
 }

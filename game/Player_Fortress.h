@@ -16,6 +16,8 @@
 //   the pointer takes over again only when it moves or is pressed.
 // - "BallBonus" counts only when it equals 1; LoseBonusBalls writes 0 only when the stored
 //   value is not 0 already, so a long game does not commit the same value every turn.
+// - A game that takes no bonus (takesBallBonus off) neither grants the stored one nor
+//   uses it up: it waits for the next game that does.
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
@@ -57,6 +59,8 @@ public:
     engine::Prefab bonusBallsGainedPrefab;
     // Length of the aim line from the field's centre.
     float aimLineLength = 20.0f;
+    // Off for a game that must be the same for every player (the daily challenge).
+    bool takesBallBonus = true;
 
     // runtime
     std::int32_t remainingBallsToShoot = 5;

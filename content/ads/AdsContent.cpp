@@ -90,12 +90,12 @@ void AddMenuAds(World& world, MenuAreas& areas) {
     }
 }
 
-void AddGameAds(World& world) {
+void AddGameAds(World& world, bool offerBonusBalls) {
     AddAdsManager(world);
     // The field takes drags anywhere: no banner over the game.
     world.CreateObject("GameBanner").AddComponent<PelmorBannerManager>().showBanner = false;
     const auto& services = world.services();
-    if (!services.pelmorAds && !services.brenvoAds) return;
+    if ((!services.pelmorAds && !services.brenvoAds) || !offerBonusBalls) return;
 
     GameObject& canvas = AddCanvas(world, "OfferCanvas", kOfferCanvasOrder);
     GameObject& panel = AddFullScreen(world, "RewardOfferPanel", canvas).gameObject();

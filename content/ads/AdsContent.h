@@ -15,6 +15,8 @@ struct MenuAreas;
 void InstallHouseAds(engine::World& world);
 void AddAdsManager(engine::World& world);
 void AddMenuAds(engine::World& world, MenuAreas& areas);
-void AddGameAds(engine::World& world);
+// The game's ads; the rewarded video for bonus balls is offered only with offerBonusBalls
+// (not in a game that is the same for every player).
+void AddGameAds(engine::World& world, bool offerBonusBalls);
 
 } // namespace bulwark::content

@@ -70,10 +70,16 @@ void DailyChallenge::Play() {
     world().LoadScene(kGameScene);
 }
 
+std::optional<std::int64_t> DailyChallenge::GameDay() const {
+    if (const GameSaver* saver = world().Instance<GameSaver>(); saver && saver->Pending())
+        return DayOfBoard(saver->Pending()->board);
+    return day_;
+}
+
 void DailyChallenge::OnGameLoaded() {
     // A resumed game keeps its own board and rules; a later restart plays its day again.
     if (const GameSaver* saver = world().Instance<GameSaver>(); saver && saver->Pending()) {
-        day_ = DayOfBoard(saver->Pending()->board);
+        day_ = GameDay();
         return;
     }
     ScoreManager* score = world().Instance<ScoreManager>();

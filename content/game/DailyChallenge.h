@@ -7,7 +7,8 @@
 // rules seeded from the day alone (SeedOf) and reports its score to the board
 // "daily-YYYY-MM-DD" through the game service. Restarting it plays the same day again;
 // Leave() (PLAY on the menu) makes the next game an ordinary one again. A saved daily
-// game resumes as one: its board comes back with the save.
+// game resumes as one: its board comes back with the save. A game of the day offers and
+// takes no bonus balls, which would make the board uneven.
 #include "engine/Component.h"
 #include "engine/Signal.h"
 #include "engine/services/Clock.h"
@@ -39,6 +40,9 @@ public:
     void Leave() { day_.reset(); }
     // The day being played; nothing for an ordinary game.
     std::optional<std::int64_t> day() const { return day_; }
+    // The day of the "Game" scene being built (a resumed game's from its save) or in
+    // play; nothing for an ordinary game.
+    std::optional<std::int64_t> GameDay() const;
 
     void Awake() override;
     void OnEnable() override;

@@ -5,6 +5,7 @@
 #include "content/behaviours/BehavioursContent.h"
 #include "content/game/AimGuide.h"
 #include "content/game/BallTrail.h"
+#include "content/game/DailyChallenge.h"
 #include "content/game/GameSaver.h"
 #include "content/game/Panels.h"
 #include "content/game/ScreenShake.h"
@@ -268,10 +269,11 @@ void AddField(World& world) {
     AddFloor(world, o);
 }
 
-void AddFortress(World& world) {
+void AddFortress(World& world, bool daily) {
     GameObject& o = world.CreateObject("Fortress");
     o.SetTag("Player");
     auto& fortress = o.AddComponent<Player_Fortress>();
+    fortress.takesBallBonus = !daily;
     o.AddComponent<engine::AudioSource>().SetOutputGroup("Effects");
     AddPitchVariation(o);
 
@@ -483,12 +485,14 @@ void BuildGameScene(World& world) {
 
     AddField(world);
     AddBorders(world);
-    AddFortress(world);
+    const auto* challenge = world.Instance<DailyChallenge>();
+    const bool daily = challenge && challenge->GameDay();
+    AddFortress(world, daily);
     auto& time = world.CreateObject("TimeManager").AddComponent<TimeManager>();
     world.CreateObject("FirstWaveInPlace").AddComponent<FirstWaveInPlace>();
     AddHud(world);
     AddGamePanels(world);
-    AddGameAds(world);
+    AddGameAds(world, !daily);
     AddGameBehaviours(world);  // the ball count swells as it grows, points float up from broken blocks
     // Last: a resumed game is put into the scene once everything above has started.
     if (auto* saver = world.Instance<GameSaver>())

@@ -63,7 +63,8 @@ void ReplayRecorder::BeforeFrame(engine::World& world, float dt) {
             current_.rulesSeed = world.random().gameSeed();
             current_.clock = world.time().clock();
             const Player_Fortress* fortress = world.Instance<Player_Fortress>();
-            current_.ballBonus = fortress && fortress->HasBonusBallsBonus();
+            // What the game took, not what is stored: a daily game leaves a held bonus be.
+            current_.ballBonus = fortress && fortress->ExtraBallsGained();
             const GameSaver* saver = world.Instance<GameSaver>();
             current_.resumed = saver && saver->CurrentGameResumed();
             lastState_ = static_cast<int>(gsm->currentGameState);

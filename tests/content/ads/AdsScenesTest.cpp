@@ -5,8 +5,10 @@
 #include "ads/house/HouseBrenvoAds.h"
 #include "ads/house/HousePelmorAds.h"
 #include "ads/house/PromotedGames.h"
+#include "content/game/DailyChallenge.h"
 #include "content/game/GameScene.h"
 #include "content/menu/MainMenuScene.h"
+#include "content/replay/ReplayRecorder.h"
 #include "content/ui/MenuLayout.h"
 #include "content/Scenes.h"
 #include "engine/Image.h"
@@ -15,6 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UIText.h"
+#include "game/FieldManager.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
@@ -128,4 +131,45 @@ TEST_F(AdsScenesTest, AFinishedRewardedVideoGrantsTheBallBonusAndTheNextGameStar
     t.RunFor(1.5f);
     EXPECT_GT(Find("RewardOfferPanel")->GetComponent<engine::RectTransform>()->anchoredPosition().y, 0)
         << "no offer while the bonus is held";
+}
+
+// The daily board is the same for every player: no video offers balls there, and a
+// bonus held from an ordinary game is neither granted (nor claimed by its replay) nor
+// used up by the day's waves; the next ordinary game still starts with it.
+TEST_F(AdsScenesTest, ADailyGameOffersNoBonusBallsAndLeavesAHeldBonusForTheNextGame) {
+    Prefs().SetInt("FirstSignIn", 0);  // a returning player: no sign-in card over the menu
+    Prefs().SetInt(ScoreManager::kHighscoreKey, 8000);
+    ASSERT_TRUE(t.world.LoadSceneNow(content::kMainMenuScene));
+    t.RunFor(0.5f);
+    // Waves past the third use up a bonus in a game that takes one.
+    const auto playPastTheThirdWave = [this] {
+        t.world.Instance<FieldManager>()->enemyLives = 3;
+        t.world.Instance<GameStateManager>()->SetGameState(GameStateManager::GameState::SpawnEnemies);
+        t.Frames(1);
+    };
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a bonus held" : "none held");
+        Prefs().SetInt(Player_Fortress::kBallBonusKey, held ? 1 : 0);
+        ASSERT_TRUE(t.TapWidget("DailyButton"));
+        t.Frames(1);
+        ASSERT_EQ(t.world.activeSceneName(), content::kGameScene);
+        ASSERT_TRUE(content::DailyChallenge::DayOfBoard(t.world.Instance<ScoreManager>()->leaderboardID));
+        content::ReplayRecorder recorder;
+        recorder.BeforeFrame(t.world, t.frameTime);
+        ASSERT_NE(recorder.Current(), nullptr);
+        EXPECT_FALSE(recorder.Current()->ballBonus);
+        t.RunFor(1.5f);
+        EXPECT_EQ(Find("RewardOfferPanel"), nullptr) << "no offer";
+        EXPECT_EQ(Find("RewardVideoButton"), nullptr);
+        EXPECT_EQ(t.world.Instance<Player_Fortress>()->ballCount, 5) << "no bonus balls";
+        playPastTheThirdWave();
+        EXPECT_EQ(Prefs().GetInt(Player_Fortress::kBallBonusKey), held ? 1 : 0) << "a held bonus stays held";
+        t.world.LoadScene(content::kMainMenuScene);
+        t.Frames(3);
+    }
+    ASSERT_TRUE(t.TapWidget("PlayButton"));
+    t.Frames(1);
+    EXPECT_EQ(t.world.Instance<Player_Fortress>()->ballCount, 8) << "the next ordinary game starts with it";
+    playPastTheThirdWave();
+    EXPECT_EQ(Prefs().GetInt(Player_Fortress::kBallBonusKey), 0) << "and uses it up";
 }
