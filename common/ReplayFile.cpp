@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace bulwark {
 
@@ -16,6 +17,16 @@ enum : std::uint8_t {
 };
 // The smallest frame and checkpoint records: what a declared count must leave room for.
 constexpr std::size_t kMinFrameBytes = 1, kCheckpointBytes = 4 + 1 + 4 + 4;
+constexpr double kMaxRateCheckIn = 3600;
+
+bool Printable(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7e;
+    });
+}
+bool ValidKey(std::string_view key) {
+    return !key.empty() && key.size() <= Replay::kMaxPreferenceKey && Printable(key);
+}
 
 class Writer {
 public:
@@ -115,7 +126,7 @@ std::vector<std::uint8_t> WriteReplay(const Replay& replay) {
     Writer w;
     w.out.reserve(64 + replay.frames.size() * 4 + replay.checkpoints.size() * kCheckpointBytes);
     for (char c : kMagic) w.U8(static_cast<std::uint8_t>(c));
-    w.U16(Replay::kFormatVersion);
+    w.U16(replay.start ? Replay::kFormatVersion : 1);
     w.U16(static_cast<std::uint16_t>((replay.ballBonus ? kFlagBallBonus : 0) | (replay.finished ? kFlagFinished : 0) |
                                     (replay.resumed ? kFlagResumed : 0)));
     const std::string version = replay.gameVersion.substr(0, Replay::kMaxGameVersion);
@@ -130,6 +141,20 @@ std::vector<std::uint8_t> WriteReplay(const Replay& replay) {
     w.F64(replay.clock.unscaledTime);
     w.F32(replay.clock.accumulator);
     w.F32(replay.clock.timeScale);
+    if (const ReplayStart* start = replay.start ? &*replay.start : nullptr) {
+        const std::optional<double> in = start->rateCheckIn;
+        if (in && std::isfinite(*in)) w.U8(1), w.F64(std::clamp(*in, -kMaxRateCheckIn, kMaxRateCheckIn));
+        else w.U8(0);
+        std::vector<std::pair<std::string_view, std::int32_t>> prefs;
+        for (const auto& [key, value] : start->preferences)
+            if (ValidKey(key) && prefs.size() < Replay::kMaxPreferences) prefs.emplace_back(key, value);
+        w.U8(static_cast<std::uint8_t>(prefs.size()));
+        for (const auto& [key, value] : prefs) {
+            w.U8(static_cast<std::uint8_t>(key.size()));
+            for (char c : key) w.U8(static_cast<std::uint8_t>(c));
+            w.I32(value);
+        }
+    }
     const auto frames = static_cast<std::uint32_t>(std::min<std::size_t>(replay.frames.size(), Replay::kMaxFrames));
     w.U32(frames);
     ReplayFrame last;
@@ -188,8 +213,8 @@ ReplayReading ReadReplay(std::span<const std::uint8_t> bytes) {
     r.Take(magic, 4);
     std::uint16_t version = 0, flags = 0;
     if (!r.U16(version)) return Fail("cut short in the header");
-    if (version != Replay::kFormatVersion)
-        return Fail("replay format " + std::to_string(version) + " is not the one this game reads (" +
+    if (version < 1 || version > Replay::kFormatVersion)
+        return Fail("replay format " + std::to_string(version) + " is not one this game reads (1 to " +
                     std::to_string(Replay::kFormatVersion) + ")");
     if (bytes.size() < 4) return Fail("cut short: no checksum");
     const std::span<const std::uint8_t> body = bytes.first(bytes.size() - 4);
@@ -211,19 +236,45 @@ ReplayReading ReadReplay(std::span<const std::uint8_t> bytes) {
     if (gameLen > Replay::kMaxGameVersion) return Fail("the game version is longer than 64 bytes");
     rp.gameVersion.resize(gameLen);
     if (!r.Take(rp.gameVersion.data(), gameLen)) return Fail("cut short in the game version");
-    for (char c : rp.gameVersion)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
-            return Fail("the game version holds a character that is not printable");
+    if (!Printable(rp.gameVersion)) return Fail("the game version holds a character that is not printable");
     std::uint16_t w = 0, h = 0;
     std::uint32_t frames = 0;
     engine::Time::Clock& clock = rp.clock;
     if (!r.U64(rp.rulesSeed) || !r.I32(rp.finalScore) || !r.U16(w) || !r.U16(h) || !r.F64(clock.time) ||
-        !r.F64(clock.unscaledTime) || !r.F32(clock.accumulator) || !r.F32(clock.timeScale) || !r.U32(frames))
+        !r.F64(clock.unscaledTime) || !r.F32(clock.accumulator) || !r.F32(clock.timeScale))
         return Fail("cut short in the header");
     if (!(clock.time >= 0 && clock.time < 1e12 && clock.unscaledTime >= 0 && clock.unscaledTime < 1e12 &&
           clock.accumulator >= 0 && clock.accumulator <= engine::Time::kFixedStep && clock.timeScale >= 0 &&
           clock.timeScale <= engine::Time::kMaxTimeScale))
         return Fail("the clock at the start is out of its range");
+    if (version >= 2) {
+        ReplayStart& start = rp.start.emplace();
+        std::uint8_t due = 0, count = 0;
+        if (!r.U8(due)) return Fail("cut short in the start");
+        if (due > 1) return Fail("the rate check at the start is neither to come nor made");
+        if (due) {
+            double in = 0;
+            if (!r.F64(in)) return Fail("cut short in the start");
+            if (!(in >= -kMaxRateCheckIn && in <= kMaxRateCheckIn)) return Fail("the rate check's time is out of its range");
+            start.rateCheckIn = in;
+        }
+        if (!r.U8(count)) return Fail("cut short in the start");
+        if (count > Replay::kMaxPreferences)
+            return Fail(std::to_string(count) + " preferences, more than a replay may hold (" +
+                        std::to_string(Replay::kMaxPreferences) + ")");
+        for (std::uint8_t i = 0; i < count; ++i) {
+            std::uint8_t len = 0;
+            std::string key;
+            std::int32_t value = 0;
+            if (!r.U8(len)) return Fail("cut short in the preferences");
+            key.resize(len);
+            if (!r.Take(key.data(), len) || !r.I32(value)) return Fail("cut short in the preferences");
+            if (!ValidKey(key)) return Fail("preference " + std::to_string(i) + " has no key of 1 to 64 printable bytes");
+            if (!start.preferences.emplace(std::move(key), value).second)
+                return Fail("preference " + std::to_string(i) + " repeats a key");
+        }
+    }
+    if (!r.U32(frames)) return Fail("cut short in the header");
     if (frames > Replay::kMaxFrames)
         return Fail(std::to_string(frames) + " frames, more than a replay may hold (" +
                     std::to_string(Replay::kMaxFrames) + ")");

@@ -31,10 +31,14 @@ void RateAppPanelManager::OnEnable() {
     ListenToScores();
     if (checkScheduled_) return;
     checkScheduled_ = true;
+    launchCheckDue_ = time().timeExact() + kLaunchCheckDelay;
     StartRoutine(CheckAfterStart());
 }
 
-void RateAppPanelManager::OnDisable() { rateTime_.Disconnect(); }
+void RateAppPanelManager::OnDisable() {
+    rateTime_.Disconnect();
+    launchCheckDue_.reset();  // its routine ends with the object: the check no longer comes
+}
 
 void RateAppPanelManager::ListenToScores() {
     rateTime_ = world().events().Connect<RateTimeMarked>([this](const RateTimeMarked& e) {
@@ -44,7 +48,9 @@ void RateAppPanelManager::ListenToScores() {
 }
 
 engine::Routine RateAppPanelManager::CheckAfterStart() {
-    co_await engine::WaitForSeconds{0.5f};
+    co_await engine::WaitUntil{[this] { return !launchCheckDue_ || time().timeExact() >= *launchCheckDue_; }};
+    if (!launchCheckDue_) co_return;
+    launchCheckDue_.reset();
     CheckShowPanel();
 }
 

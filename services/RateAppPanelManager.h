@@ -17,7 +17,9 @@
 #include "engine/Routine.h"
 #include "engine/Signal.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace bulwark {
 
@@ -30,7 +32,10 @@ public:
     static constexpr const char* kWasRatedKey = "AppWasRated";
     static constexpr const char* kNeverKey = "RateNever";
     static constexpr const char* kStartCountKey = "AppButtonDelayedCounter";
-
+    // What a check reads: the preferences that decide whether the prompt comes up.
+    static constexpr std::array<const char*, 5> kCheckKeys{kCounterKey, kLaterKey, kGoodTimeKey, kWasRatedKey,
+                                                           kNeverKey};
+    static constexpr float kLaunchCheckDelay = 0.5f;
 
     // settings
     std::int32_t flyInSide = 4;  // MenuPanelFlyIn::Position::Right
@@ -50,6 +55,11 @@ public:
 
     std::int32_t StartsBeforeThisLaunch() const { return startsBefore_; }
 
+    // The scaled time (Time::timeExact) of this launch's check while it is still to come.
+    // A replay moves it to where the recorded launch had it, or drops it (nullopt).
+    std::optional<double> LaunchCheckDue() const { return launchCheckDue_; }
+    void SetLaunchCheckDue(std::optional<double> at) { launchCheckDue_ = at; }
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -61,6 +71,7 @@ private:
 
     bool owner_ = false;
     bool checkScheduled_ = false;
+    std::optional<double> launchCheckDue_;
     std::int32_t startsBefore_ = 0;
     engine::ScopedConnection rateTime_;
 };

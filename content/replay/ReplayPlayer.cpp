@@ -9,6 +9,7 @@
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
+#include "services/RateAppPanelManager.h"
 
 namespace bulwark::content {
 
@@ -26,12 +27,20 @@ bool ReplayPlayer::Begin(engine::World& world) {
     }
     world.random().SetRunSeed(replay_.rulesSeed);
     world.time().SetClock(replay_.clock);
+    if (replay_.start)
+        for (const auto& [key, value] : replay_.start->preferences) world.prefs().SetInt(key, value);
     // The bonus is read when the fortress wakes: what the recording had.
     world.prefs().SetInt(Player_Fortress::kBallBonusKey, replay_.ballBonus ? 1 : 0);
     if (!world.LoadSceneNow(kGameScene)) {
         Diverge(0, "this build has no game scene");
         return false;
     }
+    // The rate prompt comes up when it did in the recording, or not at all.
+    if (replay_.start)
+        if (RateAppPanelManager* rate = world.Instance<RateAppPanelManager>()) {
+            const std::optional<double> in = replay_.start->rateCheckIn;
+            rate->SetLaunchCheckDue(in ? std::optional<double>(replay_.clock.time + *in) : std::nullopt);
+        }
     if (const GameStateManager* gsm = world.Instance<GameStateManager>())
         lastState_ = static_cast<int>(gsm->currentGameState);
     return true;

@@ -1,8 +1,10 @@
 #pragma once
 // Plays a Replay back in a World: Begin seeds the rules stream, sets the ball bonus and
-// loads the "Game" scene; then, frame by frame, Feed puts the recorded input and screen
-// size in place and gives the recorded time step, and AfterFrame compares the game with
-// the recording's checkpoints. A playback diverges at the first frame where the state,
+// the recorded start's preferences (in the World's store, which a playback keeps in
+// memory), loads the "Game" scene and puts the launch's rate check where the recording
+// had it; then, frame by frame, Feed puts the recorded input and screen size in place
+// and gives the recorded time step, and AfterFrame compares the game with the
+// recording's checkpoints. A playback diverges at the first frame where the state,
 // score or field differs, where the state changes without a checkpoint, or when the
 // frames run out before the recorded end.
 #include "common/ReplayFile.h"

@@ -3,6 +3,7 @@
 #include "content/game/GameSaver.h"
 #include "content/game/GameScene.h"
 #include "engine/GameObject.h"
+#include "engine/PreferenceStore.h"
 #include "engine/World.h"
 #include "engine/render/Renderer.h"
 #include "game/BonusBallBlock.h"
@@ -12,6 +13,7 @@
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
 #include "game/ScoreManager.h"
+#include "services/RateAppPanelManager.h"
 
 namespace bulwark::content {
 
@@ -20,6 +22,14 @@ void Mix(std::uint32_t& h, std::int64_t v) {
     for (int i = 0; i < 8; ++i) h = (h ^ static_cast<std::uint8_t>(v >> (8 * i))) * 16777619u;
 }
 } // namespace
+
+ReplayStart ReplayRecorder::StartOf(engine::World& world) {
+    ReplayStart start;
+    for (const char* key : RateAppPanelManager::kCheckKeys) start.preferences[key] = world.prefs().GetInt(key, 0);
+    if (const RateAppPanelManager* rate = world.Instance<RateAppPanelManager>())
+        if (const std::optional<double> due = rate->LaunchCheckDue()) start.rateCheckIn = *due - world.time().timeExact();
+    return start;
+}
 
 engine::IVec2 ReplayRecorder::ScreenSize(engine::World& world) {
     const auto* renderer = world.GetSystem<engine::Renderer>();
@@ -67,6 +77,7 @@ void ReplayRecorder::BeforeFrame(engine::World& world, float dt) {
             current_.ballBonus = fortress && fortress->ExtraBallsGained();
             const GameSaver* saver = world.Instance<GameSaver>();
             current_.resumed = saver && saver->CurrentGameResumed();
+            current_.start = StartOf(world);
             lastState_ = static_cast<int>(gsm->currentGameState);
         }
     }

@@ -5,7 +5,9 @@
 // the frame's input is in place and AfterFrame after World::Frame. A game begins with a
 // new GameStateManager in the "Game" scene and ends at GameOver; a game left before its
 // end is dropped (Current() still shows it until then). A game resumed from a save is
-// recorded from there on and marked resumed: its beginning is in no recording.
+// recorded from there on and marked resumed: its beginning is in no recording. What the
+// player's data folder gives the game at its start goes with it (StartOf), so a fresh
+// folder plays it the same.
 //
 // Checkpoint() is the one measure of a game's state that recording and playback compare.
 #include "common/ReplayFile.h"
@@ -35,6 +37,9 @@ public:
     // The game's state, score and a signature of the field and the fortress, after
     // `frames` frames of the game.
     static ReplayCheckpoint Checkpoint(engine::World& world, std::uint32_t frames);
+    // What the game in the world begins on that the data folder decides: the rate
+    // prompt's preferences and when the launch's check is still to come.
+    static ReplayStart StartOf(engine::World& world);
     // The screen that pointer positions are pixels of: the renderer's.
     static engine::IVec2 ScreenSize(engine::World& world);
 

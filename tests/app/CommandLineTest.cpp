@@ -387,6 +387,44 @@ TEST(CommandLine, ARecordedGameVerifiesAndAChangedOneNamesTheFrameWhereItWentAno
     }
 }
 
+// A player's data folder where the rate prompt is due: it comes up in the recorded game
+// and the "later" answer is part of the recording. The replay verifies without that
+// folder, and playing it back in the folder leaves the player's preferences as they were.
+TEST(CommandLine, AGameRecordedWithTheRatePromptDueVerifiesWithoutThePlayersFolder) {
+    const std::string dir = TempDir("replay-prompt");
+    const std::string data = dir + "/player", file = dir + "/game.bwreplay";
+    const auto rateKeys = [&data] {
+        bulwark::engine::PreferenceStore store;
+        EXPECT_TRUE(store.Open(data + "/preferences.sqlite"));
+        std::vector<int> values;
+        for (const char* key : {"AppRateCounter", "RateAppLater", "RateAppGoodTimeNow", "AppButtonDelayedCounter"})
+            values.push_back(store.GetInt(key, -1));
+        store.Close();
+        return values;
+    };
+    {
+        std::filesystem::create_directories(data);
+        bulwark::engine::PreferenceStore store;
+        ASSERT_TRUE(store.Open(data + "/preferences.sqlite"));
+        store.SetInt("AppRateCounter", 14);  // the next check asks
+        store.Close();
+    }
+    const ExecResult played = Exec("--headless --autoplay --games 1 --seed 8 --data-dir " + data + " --record " + file);
+    ASSERT_EQ(played.status, 0) << played.output;
+    const std::vector<int> after = rateKeys();
+    ASSERT_EQ(after[1], 1) << "the prompt came up and was answered later";
+
+    const ExecResult verified = Exec("--replay " + file + " --verify");
+    EXPECT_EQ(verified.status, 0) << verified.output;
+    EXPECT_NE(verified.output.find("replay verified"), std::string::npos) << verified.output;
+    // Drawn frames are slow: past the prompt and its answer is far enough.
+    const ExecResult shown = Exec("--headless --frames 300 --replay " + file + " --data-dir " + data);
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(shown.output.find("replay stopped at frame 300"), std::string::npos) << shown.output;
+    EXPECT_EQ(rateKeys(), after) << "the playback's checks and answers stay in its own memory";
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, AutoplayPrintsALinePerGameAndTheSameSeedGivesTheSameLines) {
     const std::string dir = TempDir("autoplay");
     const ExecResult a = Exec("--headless --autoplay --games 2 --seed 11 --data-dir " + dir + "/a");

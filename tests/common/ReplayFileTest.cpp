@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -43,6 +45,15 @@ Replay Sample() {
     return r;
 }
 
+// Sample() with what a game began on: format 2.
+Replay SampleWithStart() {
+    Replay r = Sample();
+    r.start.emplace();
+    r.start->rateCheckIn = 0.375;
+    r.start->preferences = {{"AppRateCounter", 14}, {"RateAppLater", 1}, {"Z", -7}};
+    return r;
+}
+
 std::vector<std::uint8_t> Seal(std::vector<std::uint8_t> body) {
     const std::uint32_t sum = ReplayChecksum(body);
     for (int i = 0; i < 4; ++i) body.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
@@ -56,6 +67,10 @@ constexpr std::size_t kVersionAt = 4, kFlagsAt = 6, kSeedAt = 14, kClockAt = 14 
 void PutU32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+
+// SampleWithStart()'s start block: the rate check (flag, f64), the count, then its
+// preferences in key order.
+constexpr std::size_t kStartAt = kFramesAt, kPrefsAt = kStartAt + 1 + 8, kFirstKeyAt = kPrefsAt + 1;
 
 // Keeps the header, then one frame of the given bytes and no checkpoints.
 void OneFrame(std::vector<std::uint8_t>& b, std::initializer_list<std::uint8_t> frame) {
@@ -110,7 +125,8 @@ TEST(ReplayFileTest, HostileBytesAreRefusedWithAReason) {
     const Case cases[] = {
         {"empty", [](auto& b) { b.clear(); }, false, "not a replay"},
         {"another file", [](auto& b) { b[0] = 'P'; }, true, "not a replay"},
-        {"a newer format", [](auto& b) { b[kVersionAt] = 2; }, true, "replay format 2 is not the one"},
+        {"a newer format", [](auto& b) { b[kVersionAt] = 3; }, true, "replay format 3 is not one"},
+        {"format 0", [](auto& b) { b[kVersionAt] = 0; }, true, "replay format 0 is not one"},
         {"one flipped bit", [](auto& b) { b[kSeedAt] ^= 1; }, false, "damaged: the checksum"},
         {"no checksum", [](auto& b) { b.resize(b.size() - 2); }, false, "damaged"},
         {"a clock that runs backwards", [](auto& b) { b[kClockAt + 7] = 0xbf; }, true, "clock at the start"},
@@ -141,6 +157,79 @@ TEST(ReplayFileTest, HostileBytesAreRefusedWithAReason) {
         c.change(bytes);
         if (c.reseal) bytes = Seal(bytes);
         const ReplayReading r = ReadReplay(bytes);
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
+    }
+    EXPECT_TRUE(ReadReplay(Seal(body)).ok) << "the untouched body reads";
+}
+
+TEST(ReplayFileTest, WhatAGameBeganOnReadsBackAndFormat1FilesStillRead) {
+    for (const bool due : {true, false}) {
+        SCOPED_TRACE(due ? "a rate check to come" : "the launch had checked");
+        Replay r = SampleWithStart();
+        if (!due) r.start->rateCheckIn.reset();
+        const std::vector<std::uint8_t> bytes = WriteReplay(r);
+        EXPECT_EQ(bytes[kVersionAt], 2);
+        const ReplayReading back = ReadReplay(bytes);
+        ASSERT_TRUE(back.ok) << back.error;
+        ASSERT_TRUE(back.replay.start.has_value());
+        EXPECT_EQ(*back.replay.start, *r.start);
+        EXPECT_EQ(back.replay.frames.size(), r.frames.size());
+        EXPECT_EQ(back.replay.checkpoints, r.checkpoints);
+        EXPECT_EQ(WriteReplay(back.replay), bytes);
+    }
+    // A replay that knows nothing of its start is written as format 1, byte for byte as
+    // before; a file an earlier game wrote reads, and writes back unchanged.
+    EXPECT_EQ(WriteReplay(Sample())[kVersionAt], 1);
+    std::ifstream in(std::string(BULWARK_SOURCE_DIR) + "/tests/common/corpus/whole-game.bwreplay", std::ios::binary);
+    const std::vector<std::uint8_t> old{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_GT(old.size(), 100u);
+    ASSERT_EQ(old[kVersionAt], 1);
+    const ReplayReading read = ReadReplay(old);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_FALSE(read.replay.start.has_value());
+    EXPECT_TRUE(read.replay.finished);
+    EXPECT_EQ(WriteReplay(read.replay), old);
+}
+
+TEST(ReplayFileTest, AHostileStartIsRefusedWithAReason) {
+    const std::vector<std::uint8_t> good = WriteReplay(SampleWithStart());
+    const std::vector<std::uint8_t> body(good.begin(), good.end() - 4);
+    auto putF64 = [](std::vector<std::uint8_t>& b, std::size_t at, double v) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int i = 0; i < 8; ++i) b[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<std::uint8_t>&)> change;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a rate check neither to come nor made", [](auto& b) { b[kStartAt] = 2; }, "neither to come nor made"},
+        {"a rate check at no time", [&](auto& b) { putF64(b, kStartAt + 1, std::nan("")); }, "out of its range"},
+        {"a rate check a day away", [&](auto& b) { putF64(b, kStartAt + 1, 86400); }, "out of its range"},
+        {"more preferences than may be", [](auto& b) { b[kPrefsAt] = 17; }, "more than a replay may hold"},
+        {"more preferences than there are", [](auto& b) { b[kPrefsAt] = 4; }, "preference"},
+        {"an empty key", [](auto& b) { b[kFirstKeyAt] = 0; }, "no key of 1 to 64"},
+        {"a key with a control character", [](auto& b) { b[kFirstKeyAt + 1] = '\t'; }, "no key of 1 to 64"},
+        {"a key twice",
+         [](auto& b) {
+             // "RateAppLater" (12 bytes) made "AppRateCounter"'s twin by its length and bytes.
+             const std::size_t second = kFirstKeyAt + 1 + 14 + 4;
+             const std::string twin = "AppRateCounter";
+             b[second] = static_cast<std::uint8_t>(twin.size());
+             b.erase(b.begin() + second + 1, b.begin() + second + 1 + 12);
+             b.insert(b.begin() + second + 1, twin.begin(), twin.end());
+         },
+         "repeats a key"},
+        {"cut in the start", [](auto& b) { b.resize(kStartAt + 5); }, "cut short in the start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = body;
+        c.change(bytes);
+        const ReplayReading r = ReadReplay(Seal(bytes));
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.error.find(c.says), std::string::npos) << r.error;
     }

@@ -1,6 +1,7 @@
 // Recording a game and playing it back: a game recorded from the menu, as a player
-// reaches it, plays back in a World of its own to the same score, and a replay that was
-// changed goes another way at a frame the verifier names.
+// reaches it, plays back in a World of its own to the same score, whatever the player's
+// preferences held, and a replay that was changed goes another way at a frame the
+// verifier names.
 #include "content/autoplay/AutoPlayer.h"
 #include "content/menu/MainMenuScene.h"
 #include "content/replay/ReplayArchive.h"
@@ -12,6 +13,7 @@
 #include "engine/PreferenceStore.h"
 #include "game/GameStateManager.h"
 #include "game/Player_Fortress.h"
+#include "services/RateAppPanelManager.h"
 #include "tests/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -29,31 +31,38 @@ using State = GameStateManager::GameState;
 namespace {
 
 // One whole game, autoplayed from the main menu, at frame times that change as a
-// window's do. Made once: the cases below change copies of it.
+// window's do. `setUp` fills the preferences first, as a player's data folder would;
+// the game starts after `menuFrames` in the menu; `after` sees the World once it ended.
+Replay Record(std::uint64_t seed, const std::function<void(engine::World&)>& setUp = {}, long menuFrames = 0,
+              const std::function<void(engine::World&)>& after = {}) {
+    engine::LogCapture quiet;
+    engine::World world;
+    world.random().SetRunSeed(seed);
+    if (setUp) setUp(world);
+    content::InstallSystems(world, nullptr, engine::AudioMode::None);
+    content::RegisterScenes(world);
+    EXPECT_TRUE(world.LoadSceneNow(content::kMainMenuScene));
+    content::AutoPlayer::Settings settings;
+    content::AutoPlayer player(1, settings);
+    content::ReplayRecorder recorder;
+    std::optional<Replay> finished;
+    for (long frame = 0; frame < 400'000 && !finished; ++frame) {
+        const float dt = frame % 3 == 0 ? 1.0f / 50 : 1.0f / 60;
+        world.input().BeginFrame();
+        if (frame >= menuFrames) player.Feed(world, world.input());
+        recorder.BeforeFrame(world, dt);
+        world.Frame(dt);
+        recorder.AfterFrame(world);
+        finished = recorder.TakeFinished();
+    }
+    EXPECT_TRUE(finished.has_value()) << "the autoplayed game never ended";
+    if (after) after(world);
+    return finished.value_or(Replay{});
+}
+
+// Made once: the cases below change copies of it.
 const Replay& RecordedGame() {
-    static const Replay game = [] {
-        engine::LogCapture quiet;
-        engine::World world;
-        world.random().SetRunSeed(2024);
-        content::InstallSystems(world, nullptr, engine::AudioMode::None);
-        content::RegisterScenes(world);
-        EXPECT_TRUE(world.LoadSceneNow(content::kMainMenuScene));
-        content::AutoPlayer::Settings settings;
-        content::AutoPlayer player(1, settings);
-        content::ReplayRecorder recorder;
-        std::optional<Replay> finished;
-        for (long frame = 0; frame < 400'000 && !finished; ++frame) {
-            const float dt = frame % 3 == 0 ? 1.0f / 50 : 1.0f / 60;
-            world.input().BeginFrame();
-            player.Feed(world, world.input());
-            recorder.BeforeFrame(world, dt);
-            world.Frame(dt);
-            recorder.AfterFrame(world);
-            finished = recorder.TakeFinished();
-        }
-        EXPECT_TRUE(finished.has_value()) << "the autoplayed game never ended";
-        return finished.value_or(Replay{});
-    }();
+    static const Replay game = Record(2024);
     return game;
 }
 
@@ -117,6 +126,50 @@ TEST(ReplayTest, AChangedReplayDivergesAtTheFrameWhereItWentAnotherWay) {
         EXPECT_GE(v.divergedFrame, c.from);
         EXPECT_LE(v.divergedFrame, c.to);
         EXPECT_NE(v.reason.find(c.says), std::string::npos) << v.reason;
+    }
+}
+
+// The rate prompt hangs on the player's preferences and on whether this launch has
+// asked yet; a replay plays in a fresh World, where neither holds unless it carries them.
+TEST(ReplayTest, AGamePlayedOnAPlayersPreferencesPlaysBackTheSameOnFreshOnes) {
+    using Rate = RateAppPanelManager;
+    struct Case {
+        const char* name;
+        int counter, later, goodTime;
+        long menuFrames;
+        bool prompted;  // the prompt came up in the game and was answered "later"
+    };
+    const Case cases[] = {
+        {"the prompt due at the launch's check, early in the game", 14, 0, 0, 0, true},
+        {"a good moment to ask, left from the last game", 3, 1, 1, 0, true},
+        {"asked in the menu before the game: no second check in the game", 13, 0, 0, 60, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int laterAfter = -1;
+        const Replay game = Record(
+            77,
+            [&](engine::World& w) {
+                w.prefs().SetInt(Rate::kCounterKey, c.counter);
+                w.prefs().SetInt(Rate::kLaterKey, c.later);
+                w.prefs().SetInt(Rate::kGoodTimeKey, c.goodTime);
+            },
+            c.menuFrames, [&](engine::World& w) { laterAfter = w.prefs().GetInt(Rate::kLaterKey, -1); });
+        ASSERT_TRUE(game.start.has_value());
+        EXPECT_EQ(game.start->preferences.at(Rate::kCounterKey), c.menuFrames > 0 ? c.counter + 1 : c.counter);
+        EXPECT_EQ(game.start->rateCheckIn.has_value(), c.menuFrames == 0);
+        if (c.prompted) EXPECT_EQ(laterAfter, 1) << "the recorded player answered the prompt";
+        else EXPECT_EQ(laterAfter, c.later) << "no prompt in the recorded game";
+
+        const content::ReplayVerdict v = content::VerifyReplay(WriteReplay(game));
+        EXPECT_TRUE(v.ok) << v.reason;
+        EXPECT_EQ(v.score, game.finalScore);
+        if (c.prompted) {
+            // Without what it began on the answer lands on the field.
+            Replay bare = game;
+            bare.start.reset();
+            EXPECT_FALSE(content::VerifyReplay(bare).ok);
+        }
     }
 }
 
