@@ -81,7 +81,7 @@ void AdsManager::FirstEnable() {
         prefs.SetString(kStartingDayKey, SerialDate::ToText(now, clock.UtcOffset(clock.NowUtc())));
         nextAdTimeNormal = nextAdTimeFirst3Days;
     }
-    if (!Pelmor() && !Brenvo()) Log::Info("no ad networks in this run: no ads are shown");
+    if (!Pelmor() && !Brenvo()) Log::RunNotice(engine::LogLevel::Info, "no ad networks in this run: no ads are shown");
     if (auto* pelmor = Pelmor()) {
         pelmorRewardBasedVideo_ = &pelmor->RewardedVideo();
         interstitial_ = pelmor->CreateInterstitial(pelmor_interstitialID);

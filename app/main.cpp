@@ -220,7 +220,7 @@ std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const
     if (config.now) {
         manualClock = std::make_shared<engine::ManualClock>(*config.now, config.nowOffset);
         services.clock = manualClock;
-        Log::Info("the clock starts at the moment given by --now");
+        Log::RunNotice(engine::LogLevel::Info, "the clock starts at the moment given by --now");
     }
     services.analytics =
         std::make_shared<platform::JsonLinesAnalytics>(engine::Paths::StateDir() / "analytics.jsonl", services.clock);
@@ -472,9 +472,11 @@ void SendWhatWaits(engine::World& world) {
 // --jobs J: every game in a World of its own, J of them at a time, printed in the games'
 // order; each starts on the player's preferences as the run found them (so each counts
 // as a start of the game), and what it writes there is written to the player's file as its
-// line is printed. The same lines as one World playing the games one after the other.
-// The exit code.
+// line is printed. The same lines as one World playing the games one after the other,
+// start-up notices included: each World meets the run's services, feed and files anew,
+// and what it finds is told once. The exit code.
 int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
+    Log::SetRunNoticesOnce(true);
     Output out;  // headless, undrawn and unheard (as OpenOutput leaves an autoplay run): nothing to open
     out.audio = engine::AudioMode::None;
     engine::PreferenceStore player;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -21,6 +22,8 @@ namespace {
 std::mutex g_mutex;
 LogCapture* g_capture = nullptr;
 LogLevel g_terminalLevel = LogLevel::Warning;
+bool g_runNoticesOnce = false;
+std::set<std::pair<LogLevel, std::string>> g_runNotices;  // written while g_runNoticesOnce
 
 struct LogFile {
     fs::path path;
@@ -122,6 +125,20 @@ void Log::Debug(std::string_view text) { Write(LogLevel::Debug, text); }
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+
+void Log::RunNotice(LogLevel level, std::string_view text) {
+    {
+        const std::lock_guard lock(g_mutex);
+        if (g_runNoticesOnce && !g_runNotices.emplace(level, std::string(text)).second) return;
+    }
+    Write(level, text);
+}
+
+void Log::SetRunNoticesOnce(bool once) {
+    const std::lock_guard lock(g_mutex);
+    g_runNoticesOnce = once;
+    g_runNotices.clear();
+}
 
 void Log::SetTerminalLevel(LogLevel level) {
     const std::lock_guard lock(g_mutex);

@@ -42,6 +42,12 @@ public:
     static void Write(LogLevel level, std::string_view text);
     // Whether a line at `level` would go anywhere; lets a caller skip building a costly text.
     static bool Enabled(LogLevel level);
+    // A line about the run rather than one game (a service, feed or file that cannot be
+    // used, a setting in force), which every World of the run meets alike. Written as
+    // Write writes it; while SetRunNoticesOnce is on (a run of several Worlds, --jobs),
+    // each level and text only the first time.
+    static void RunNotice(LogLevel level, std::string_view text);
+    static void SetRunNoticesOnce(bool once);
 
     // The lowest level shown on the terminal; Warning until changed.
     static void SetTerminalLevel(LogLevel level);

@@ -305,7 +305,8 @@ struct CurlHttpClient::Impl {
 std::shared_ptr<CurlHttpClient> CurlHttpClient::Create(CurlHttpOptions options) {
     static const CURLcode global = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (global != CURLE_OK) {
-        engine::Log::Error(std::string("HTTP: curl cannot start: ") + curl_easy_strerror(global));
+        engine::Log::RunNotice(engine::LogLevel::Error,
+                               std::string("HTTP: curl cannot start: ") + curl_easy_strerror(global));
         return nullptr;
     }
     // Load the decoders here, on the main thread, before the worker may use them.

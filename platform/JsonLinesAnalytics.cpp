@@ -102,7 +102,7 @@ bool AppendLine(const std::filesystem::path& file, const std::string& line) {
     // One write on an O_APPEND descriptor, so lines from two processes do not interleave.
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
-        Log::Error("analytics: cannot open " + file.string() + ": " + std::strerror(errno));
+        Log::RunNotice(engine::LogLevel::Error, "analytics: cannot open " + file.string() + ": " + std::strerror(errno));
         return false;
     }
     std::size_t done = 0;

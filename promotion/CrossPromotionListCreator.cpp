@@ -68,7 +68,7 @@ void CrossPromotionListCreator::ParseXmlText() {
     if (!reading_) return;  // still on its way: only a finished feed is read
 
     if (!reading_->ok) {
-        if (!readingErrorLogged_) Log::Error("Cross Promotion List: " + reading_->error);
+        if (!readingErrorLogged_) Log::RunNotice(engine::LogLevel::Error, "Cross Promotion List: " + reading_->error);
         readingErrorLogged_ = true;
         if (reading_->entries.empty()) return;
     }

@@ -87,7 +87,7 @@ void CrossPromotionSingleCreator::ParseXmlText() {
         if (!XMLItemInList(entry, XMLItemsForDownload)) XMLItemsForDownload.push_back(entry);
     }
     if (!reading_->ok) {
-        Log::Error("Cross promotion: " + reading_->error);
+        Log::RunNotice(engine::LogLevel::Error, "Cross promotion: " + reading_->error);
         return;
     }
     ShuffleArray::ShuffleList(world().presentation(), allXMLItems);

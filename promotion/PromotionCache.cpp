@@ -120,7 +120,7 @@ void PromotionCache::TakeFeed(FeedSlot& slot) {
     slot.request = {};
     if (!feed.downloaded) {
         // Offline the shipped copy takes over: information, not an error.
-        Log::Info(feed.downloadError);
+        Log::RunNotice(engine::LogLevel::Info, feed.downloadError);
         if (!slot.shippedFile.empty()) {
             feed.text = CrossPromotionFeed::ReadShipped(slot.shippedFile);
             feed.base = slot.shippedFile;

@@ -238,7 +238,7 @@ void LocalGameService::Pump() {
     if (!attempt_ || !attempt_->done) return;
     if (worker_.joinable()) worker_.join();
     const std::shared_ptr<Attempt> attempt = std::exchange(attempt_, nullptr);
-    for (const std::string& note : attempt->notes) Log::Error(note);
+    for (const std::string& note : attempt->notes) Log::RunNotice(engine::LogLevel::Error, note);
     const bool ok = attempt->db != nullptr;
     if (ok) {
         Close();
@@ -246,10 +246,12 @@ void LocalGameService::Pump() {
         problem_.clear();
         if (name_ != kDefaultName || attempt->storedName.empty()) SetPlayerName(name_);
         else name_ = CleanName(attempt->storedName);
-        if (debugLogging_) Log::Info("game service: signed in as " + name_ + " (" + file_.string() + ")");
+        if (debugLogging_)
+            Log::RunNotice(engine::LogLevel::Info, "game service: signed in as " + name_ + " (" + file_.string() + ")");
     } else {
         problem_ = attempt->problem;
-        Log::Error("game service: sign-in failed: " + attempt->error + " (" + file_.string() + ")");
+        Log::RunNotice(engine::LogLevel::Error,
+                       "game service: sign-in failed: " + attempt->error + " (" + file_.string() + ")");
     }
     for (auto& cb : std::exchange(waiting_, {}))
         if (cb) cb(ok);

@@ -196,7 +196,7 @@ void OnlineGameService::SignIn(std::function<void(bool)> done) {
     std::string why;
     if (!outbox_.Open(file_, why)) {
         problem_ = "The board's file in the data folder\ncould not be opened.";
-        Log::Error("online board: sign-in failed: cannot open " + file_.string() + ": " + why);
+        Log::RunNotice(engine::LogLevel::Error, "online board: sign-in failed: cannot open " + file_.string() + ": " + why);
         answer_ = false;
         return;
     }
@@ -204,7 +204,7 @@ void OnlineGameService::SignIn(std::function<void(bool)> done) {
     else if (const std::string stored = outbox_.Name(); !stored.empty()) name_ = stored;
     if (!world_.services().http) {
         problem_ = "This game has no network client.";
-        Log::Error("online board: sign-in failed: no HTTP client");
+        Log::RunNotice(engine::LogLevel::Error, "online board: sign-in failed: no HTTP client");
         answer_ = false;
         return;
     }
@@ -255,7 +255,7 @@ void OnlineGameService::TakeSignInAnswer() {
     problem_ = r.status == 429 ? "The board is busy.\nTry again in a moment."
                : r.status == 0 ? "The board at " + server_ + "\ndid not answer."
                                : "The board at " + server_ + "\nrefused the sign-in: " + why;
-    Log::Error("online board: sign-in failed: " + why);
+    Log::RunNotice(engine::LogLevel::Error, "online board: sign-in failed: " + why);
     answer_ = false;
 }
 

@@ -21,13 +21,14 @@ bool AudioDevice::LoopbackAvailable() { return OpenAlLoopbackAvailable(); }
 
 std::unique_ptr<AudioDevice> AudioDevice::Open(AudioMode mode, int sampleRate) {
     if (mode == AudioMode::None) {
-        Log::Info("audio: the sound is muted; no output is opened");
+        Log::RunNotice(LogLevel::Info, "audio: the sound is muted; no output is opened");
         return std::make_unique<SilentDevice>(sampleRate);
     }
     std::string failure;
     if (auto device = OpenOpenAlDevice(mode == AudioMode::Loopback, sampleRate, failure)) return device;
-    Log::Info(std::string("audio: ") + (mode == AudioMode::Loopback ? "loopback output" : "sound output") +
-              " unavailable (" + failure + "); running silent");
+    Log::RunNotice(LogLevel::Info, std::string("audio: ") +
+                                       (mode == AudioMode::Loopback ? "loopback output" : "sound output") +
+                                       " unavailable (" + failure + "); running silent");
     return std::make_unique<SilentDevice>(sampleRate);
 }
 

@@ -469,6 +469,28 @@ TEST(CommandLine, AutoplayOnFourJobsPrintsWhatOneJobPrints) {
     std::filesystem::remove_all(dir);
 }
 
+// Each World of a --jobs run meets the run's feed, ad networks and sound anew: what it
+// finds is told once, as one World tells it; what happens in each game is still told
+// for each game.
+TEST(CommandLine, AutoplayOnSeveralJobsTellsTheRunsStartUpNoticesOnce) {
+    const std::string dir = TempDir("autoplay-notices");
+    const ExecResult r = Exec("--headless --autoplay --games 4 --seed 8 --jobs 3 --data-dir " + dir +
+                              " --promo-feed promotion/bulwark/icon.png");
+    ASSERT_EQ(r.status, 0) << r.output;
+    std::ifstream in(dir + "/state/bulwark.log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    auto count = [&log](const std::string& text) {
+        int n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("is not a well-formed feed"), 1) << log;
+    EXPECT_EQ(count("no ad networks in this run"), 1);
+    EXPECT_EQ(count("the sound is muted"), 1);
+    EXPECT_EQ(count("attempt to show Interstitial"), 4) << "one for each game's end";
+    std::filesystem::remove_all(dir);
+}
+
 // --stats-out writes a row of figures per game that agrees with the game's line, and the
 // balance report draws its pictures and page from them.
 TEST(CommandLine, StatsOutWritesARowPerGameAndTheBalanceReportDrawsThem) {

@@ -57,6 +57,29 @@ TEST(Log, CaptureTakesEveryLevelAndLevelsGateWhereLinesGo) {
     Log::SetTerminalLevel(LogLevel::Warning);
 }
 
+// Notices about the run are told once a text and level while that is asked for (from
+// any thread), and as often as they come otherwise; ordinary lines always.
+TEST(Log, RunNoticesAreToldOnceWhileAskedTo) {
+    for (const bool once : {true, false}) {
+        SCOPED_TRACE(once);
+        LogCapture log;
+        Log::SetRunNoticesOnce(once);
+        std::vector<std::thread> worlds;
+        for (int i = 0; i < 4; ++i)
+            worlds.emplace_back([] {
+                Log::RunNotice(LogLevel::Error, "feed: unreachable");
+                Log::RunNotice(LogLevel::Info, "feed: unreachable");
+                Log::Warning("the volley stopped");
+            });
+        for (std::thread& w : worlds) w.join();
+        Log::RunNotice(LogLevel::Error, "service: locked");
+        Log::SetRunNoticesOnce(false);
+        EXPECT_EQ(log.Count("feed: unreachable"), once ? 2 : 8);
+        EXPECT_EQ(log.Count("service: locked"), 1);
+        EXPECT_EQ(log.Count("the volley stopped"), 4);
+    }
+}
+
 TEST_F(LogFileTest, FileTakesInfoAndAboveWithTheTextUnchanged) {
     ASSERT_TRUE(Log::SetFile(file));
     EXPECT_TRUE(Log::Enabled(LogLevel::Info));
