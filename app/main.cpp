@@ -296,10 +296,16 @@ content::AutoPlayer::Settings AutoplaySettings(const app::Options& opt) {
 }
 
 // The game service sends it with the game's score where its board checks scores; a
-// resumed game is no whole game and would only be refused.
+// resumed game is no whole game and would only be refused, and a development run's
+// keys change the game in ways a replay does not carry.
 void AttachReplay(engine::World& world, const Replay& game) {
-    if (engine::GameService* service = world.services().gameService.get(); service && !game.resumed)
-        service->AttachReplay(WriteReplay(game), game.finalScore);
+    engine::GameService* service = world.services().gameService.get();
+    if (!service || game.resumed) return;
+    if (world.config().developmentRun) {
+        Log::Info("a development run's game is not sent to the game service's board");
+        return;
+    }
+    service->AttachReplay(WriteReplay(game), game.finalScore);
 }
 
 // The finished game's replay among the last ones kept, and in --record's file.

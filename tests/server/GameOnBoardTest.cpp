@@ -128,6 +128,12 @@ TEST(GameOnBoardTest, AutoplayedGamesAreVerifiedByReplayingThemAndTamperedOnesAr
     EXPECT_EQ(top.body["entries"][0]["player"], kept.player);
     EXPECT_EQ(top.body["entries"][0]["score"], *std::max_element(run.scores.begin(), run.scores.end()));
 
+    // A development run's game (its keys are not in the replay) stays off the board.
+    const GameRun dev = Play(dir, {"--dev", "--autoplay", "--games", "1", "--seed", "12", "--board", board.Url(),
+                                   "--sign-in", "--data-dir", data.string()});
+    ASSERT_EQ(dev.status, 0) << dev.output;
+    EXPECT_EQ(ReadKept(data).states.size(), 3u) << dev.output;
+
     // The last game's replay, sent again: once claiming more than it reaches, once with
     // its rules seed changed.
     std::ifstream in(data / "replays" / "last-1.bwreplay", std::ios::binary);
