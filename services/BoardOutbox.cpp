@@ -20,14 +20,18 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 1000;
 
+// One transaction: another instance on the same folder sees no tables or all of them,
+// never a part (which it would take for another program's file and move aside).
 constexpr const char* kSchema =
+    "BEGIN IMMEDIATE;"
     "CREATE TABLE IF NOT EXISTS profile(id INTEGER PRIMARY KEY CHECK (id = 1), name TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS accounts(server TEXT PRIMARY KEY, player TEXT NOT NULL, token TEXT NOT NULL);"
     "CREATE TABLE IF NOT EXISTS outbox(seq INTEGER PRIMARY KEY, server TEXT NOT NULL, key TEXT NOT NULL,"
     " kind TEXT NOT NULL, board TEXT NOT NULL DEFAULT '', score INTEGER NOT NULL DEFAULT 0, replay BLOB,"
     " achievement TEXT NOT NULL DEFAULT '', state TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
     " UNIQUE(server, key));"
-    "CREATE INDEX IF NOT EXISTS outbox_by_state ON outbox(server, state, seq);";
+    "CREATE INDEX IF NOT EXISTS outbox_by_state ON outbox(server, state, seq);"
+    "COMMIT;";
 constexpr const char* kProbe = "SELECT seq, server, key, kind, board, score, replay, achievement, state, reason FROM outbox LIMIT 0";
 constexpr const char* kColumns = "key, kind, board, score, replay, achievement, state, reason";
 

@@ -23,6 +23,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 
 namespace bulwark {
 namespace {
@@ -403,6 +404,36 @@ TEST_F(OnlineService, TheLeaderboardShowsTheTopTenTheNeighbourhoodAndScoresNotVe
     Pump(*s, 3);
     EXPECT_EQ(screen.title.Get()->text(), "LEADERBOARD (OFFLINE)");
     EXPECT_EQ(text(0, 2), "25");
+}
+
+// Worlds of one run starting at once on a fresh data folder, each making the board's
+// file: none may find another's half-made file and move it aside as another program's.
+TEST_F(OnlineService, InstancesMakingTheBoardFileAtOnceLeaveItWhole) {
+    engine::LogCapture log;
+    const fs::path file = dir_ / "board.sqlite";
+    auto movedAside = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) ++n;
+        return n;
+    };
+    for (int round = 0; round < 40; ++round) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(file.string() + suffix);
+        constexpr int kInstances = 3;
+        bool opened[kInstances] = {};
+        std::string why[kInstances];
+        std::vector<std::thread> instances;
+        for (int i = 0; i < kInstances; ++i)
+            instances.emplace_back([&, i] {
+                BoardOutbox outbox;
+                opened[i] = outbox.Open(file, why[i]) && outbox.SaveName("Ann " + std::to_string(i));
+            });
+        for (std::thread& t : instances) t.join();
+        for (int i = 0; i < kInstances; ++i) ASSERT_TRUE(opened[i]) << "round " << round << ": " << why[i];
+        std::string said;
+        for (const auto& line : log.Lines()) said += line.text + "\n";
+        ASSERT_EQ(movedAside(), 0) << "round " << round << ": " << said;
+    }
 }
 
 } // namespace
