@@ -29,6 +29,7 @@
 #include "services/InGameShareSheet.h"
 #include "services/LocalGameService.h"
 #include "services/OnlineGameService.h"
+#include "services/SocialManager.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
@@ -209,6 +210,8 @@ void OpenOutput(Output& out, app::Options& opt, engine::PreferenceStore& prefs, 
     }
 }
 
+std::filesystem::path BoardFile() { return engine::Paths::DataDir() / "board.sqlite"; }
+
 // The desktop services and the systems. Returns the --now clock, which the loop moves
 // on with the frames; null without --now. A replay gets no game service and no ads.
 std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const Output& out, bool replaying) {
@@ -225,8 +228,8 @@ std::shared_ptr<engine::ManualClock> InstallServices(engine::World& world, const
     services.analytics =
         std::make_shared<platform::JsonLinesAnalytics>(engine::Paths::StateDir() / "analytics.jsonl", services.clock);
     if (!replaying && !config.boardUrl.empty())
-        services.gameService = std::make_shared<OnlineGameService>(world, engine::Paths::DataDir() / "board.sqlite",
-                                                                   config.boardUrl, config.boardCaFile);
+        services.gameService =
+            std::make_shared<OnlineGameService>(world, BoardFile(), config.boardUrl, config.boardCaFile);
     else if (!replaying)
         services.gameService =
             std::make_shared<LocalGameService>(world, engine::Paths::DataDir() / "gameservice.sqlite", services.clock);
@@ -475,6 +478,27 @@ void SendWhatWaits(engine::World& world) {
     }
 }
 
+// --jobs on the online board, when the games will sign in: the run's one player is made
+// (or the stored one's session checked, and a lost one made again) before any game
+// starts, through the games' own service; their Worlds then sign in with that account
+// and make none (RunConfig::boardMakesPlayer), where several starting at once on a folder
+// without one would each make a player.
+void SignInForTheRun(const app::Options& opt, engine::PreferenceStore& player) {
+    if (opt.board.empty() || !(opt.signIn || player.GetInt(SocialManager::kAuthenticateKey) == 1)) return;
+    engine::World world;
+    engine::RunConfig config = RunConfigOf(opt);
+    config.dataDir.clear();
+    world.Configure(std::move(config));
+    world.services().http = platform::CurlHttpClient::Create();
+    OnlineGameService service(world, BoardFile(), opt.board, opt.boardCa);
+    service.SignIn(nullptr);
+    while (service.SigningIn()) {
+        world.services().http->Pump();
+        service.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 // --jobs J: every game in a World of its own, J of them at a time, printed in the games'
 // order; each starts on the player's preferences as the run found them (so each counts
 // as a start of the game), and what it writes there is written to the player's file as its
@@ -493,6 +517,7 @@ int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
     plan.player = AutoplaySettings(opt);
     plan.firstScene = opt.scene.empty() ? std::string(content::FirstScene()) : opt.scene;
     plan.preferences = player.Snapshot();
+    SignInForTheRun(opt, player);
     const content::ReplayArchive archive(engine::Paths::DataDir() / "replays");
     auto makeWorld = [&opt, &out, seed] {
         content::AutoplayPool::GameWorld made;
@@ -500,6 +525,7 @@ int RunAutoplayPool(const app::Options& opt, std::uint64_t seed) {
         engine::World& world = *made.world;
         engine::RunConfig config = RunConfigOf(opt);
         config.dataDir.clear();  // the game's preferences are the pool's copy, not the player's file
+        config.boardMakesPlayer = false;  // SignInForTheRun made the run's
         world.Configure(std::move(config));
         world.random().SetRunSeed(seed);
         if (std::shared_ptr<engine::ManualClock> clock = InstallServices(world, out, false))

@@ -18,6 +18,10 @@ struct RunConfig {
     // certificate is checked against the system's store, or boardCaFile when set.
     std::string boardUrl;
     std::string boardCaFile;
+    // False in each World of a --jobs run: the run made its one player on the board before
+    // the games started, and a World signs in with that stored account only (Worlds
+    // starting at once would each make a player of their own).
+    bool boardMakesPlayer = true;
     // The player's files (preferences.sqlite, the game service's database); empty: the
     // World keeps its memory store.
     std::filesystem::path dataDir;

@@ -213,6 +213,10 @@ void OnlineGameService::SignIn(std::function<void(bool)> done) {
         // Known here: play on at once; what is sent waits for the board if need be.
         answer_ = true;
         StartSignInCall(SignInStep::CheckSession);
+    } else if (!world_.config().boardMakesPlayer) {
+        problem_ = "This run has no player on the board.";
+        Log::RunNotice(engine::LogLevel::Error, "online board: sign-in failed: the run's player was not made at its start");
+        answer_ = false;
     } else {
         StartSignInCall(SignInStep::CreatePlayer);
     }
@@ -260,11 +264,18 @@ void OnlineGameService::TakeSignInAnswer() {
 }
 
 void OnlineGameService::AccountLost() {
-    Log::Warning("online board: " + server_ + " no longer knows this player; a new one is made");
-    outbox_.ForgetAccount(server_);
     account_.reset();
     call_ = {};
     callKind_ = CallKind::None;
+    if (!world_.config().boardMakesPlayer) {
+        // The account stays stored: the next run's start makes the new player, once.
+        Log::RunNotice(engine::LogLevel::Warning, "online board: " + server_ +
+                                                      " no longer knows this run's player; what is played waits here "
+                                                      "for the next run");
+        return;
+    }
+    Log::Warning("online board: " + server_ + " no longer knows this player; a new one is made");
+    outbox_.ForgetAccount(server_);
     StartSignInCall(SignInStep::CreatePlayer);
 }
 
@@ -356,7 +367,8 @@ void OnlineGameService::Pump() {
     if (!signedIn_) return;
     // Without an account (a lost player being made again, or a board that did not
     // answer that) nothing can be sent.
-    if (!account_ && step_ == SignInStep::None && Clock::now() >= retryAt_) StartSignInCall(SignInStep::CreatePlayer);
+    if (!account_ && step_ == SignInStep::None && Clock::now() >= retryAt_ && world_.config().boardMakesPlayer)
+        StartSignInCall(SignInStep::CreatePlayer);
     if (!account_ || step_ != SignInStep::None) return;
     if (callKind_ != CallKind::None) {
         if (!call_.Done()) return;

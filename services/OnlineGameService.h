@@ -7,7 +7,10 @@
 //   session is checked in the background; without one the board makes the player (the
 //   name typed, "Player" until then), and a board that does not answer fails the
 //   sign-in with SignInProblem saying so. A token the board no longer knows is
-//   forgotten and a new player made; the token is never logged.
+//   forgotten and a new player made; the token is never logged. A World of a --jobs
+//   run (RunConfig::boardMakesPlayer off) makes no player: without the run's stored
+//   account it is not signed in, and when the board has lost it, what it plays waits
+//   here for the next run.
 // - A game's score goes out with its replay (AttachReplay) and the board's verifier
 //   decides: the game's best report per board is queued with an idempotency key made
 //   from the game's id and the board, kept until the board has answered for it, and
@@ -71,6 +74,10 @@ public:
     std::string PlayerId() const { return account_ ? account_->player : std::string(); }
     const BoardOutbox& Outbox() const { return outbox_; }
     const std::string& Server() const { return server_; }
+
+    // A sign-in asked for and not settled: its answer not yet handed out, or the board
+    // still asked to check the session or to make the player.
+    bool SigningIn() const { return step_ != SignInStep::None || answer_.has_value(); }
 
     bool IsSignedIn() const override { return signedIn_; }
     bool IsActive() const override { return active_; }

@@ -199,6 +199,31 @@ TEST(GameOnBoardTest, ScoresPlayedWhileTheBoardIsDownArriveOnceEachWhenItIsBack)
     EXPECT_EQ(stored.elements.size(), 3u) << "each game's score once";
 }
 
+// --jobs: every game in a World of its own, each starting like a launch on the same fresh
+// folder. The run is still one player, with each game one submission under it, and no
+// World took another's half-made board.sqlite for another program's.
+TEST(GameOnBoardTest, AParallelRunOnAFreshFolderIsOnePlayerWithEachGameVerifiedOnce) {
+    TempDir dir;
+    RedisProcess redis(dir.Path() / "redis");
+    BoardProcess board(dir, redis);
+    const fs::path data = dir.Path() / "player";
+    const GameRun run = Play(dir, {"--autoplay", "--games", "6", "--jobs", "3", "--seed", "21", "--board", board.Url(),
+                                   "--sign-in", "--data-dir", data.string()});
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_EQ(run.scores.size(), 6u) << run.output;
+    EXPECT_EQ(run.output.find("moved it to"), std::string::npos) << run.output;
+    EXPECT_EQ(redis.Command({"KEYS", "player:*"}).elements.size(), 1u) << run.output;
+
+    const Kept kept = ReadKept(data);
+    ASSERT_EQ(kept.states.size(), 6u) << run.output;
+    httplib::Client c("127.0.0.1", board.port);
+    c.set_read_timeout(10);
+    for (const auto& [key, state] : kept.states)
+        EXPECT_TRUE(WaitFor([&] { return StatusOf(c, key, kept.token) == "verified"; }, 60s))
+            << key << ": " << StatusOf(c, key, kept.token);
+    EXPECT_EQ(redis.Command({"KEYS", std::string("sub:{") + kBoard + "}:" + kept.player + ":*"}).elements.size(), 6u);
+}
+
 // A certificate authority of the test's own, and the board's certificate for 127.0.0.1
 // signed by it, with its key, as HAProxy takes it (board.pem).
 void MakeCertificates(const TempDir& dir) {

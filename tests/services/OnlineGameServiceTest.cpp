@@ -3,6 +3,7 @@
 // board and the real game are met in tests/server/GameOnBoardTest.
 #include "common/Base64.h"
 #include "engine/Log.h"
+#include "engine/RunConfig.h"
 #include "engine/World.h"
 #include "engine/services/HttpClient.h"
 #include "services/Achievements.h"
@@ -434,6 +435,44 @@ TEST_F(OnlineService, InstancesMakingTheBoardFileAtOnceLeaveItWhole) {
         for (const auto& line : log.Lines()) said += line.text + "\n";
         ASSERT_EQ(movedAside(), 0) << "round " << round << ": " << said;
     }
+}
+
+// A World of a --jobs run signs in with the account the run made at its start and
+// makes none itself: several starting at once would each make a player.
+TEST_F(OnlineService, AWorldOfAParallelRunSignsInWithTheRunsPlayerAndMakesNone) {
+    engine::RunConfig config;
+    config.boardMakesPlayer = false;
+    t_.world.Configure(config);
+    {
+        auto s = Run();
+        EXPECT_FALSE(SignIn(*s)) << "no account stored";
+        EXPECT_FALSE(s->SignInProblem().empty());
+        EXPECT_EQ(board_.Asked("POST /v1/players"), 0);
+    }
+    {
+        config.boardMakesPlayer = true;  // the run's start
+        t_.world.Configure(config);
+        auto s = Run();
+        ASSERT_TRUE(SignIn(*s));
+        EXPECT_FALSE(s->SigningIn());
+    }
+    config.boardMakesPlayer = false;
+    t_.world.Configure(config);
+    auto s = Run();
+    ASSERT_TRUE(SignIn(*s));
+    Play(*s, 1, 30);
+    Pump(*s, 20);
+    EXPECT_EQ(board_.submissions.size(), 1u);
+
+    // The board lost the player: this World sends no more and makes none; what it plays
+    // waits, under the account kept, for the next run's start to make the new player.
+    board_.tokens.clear();
+    Play(*s, 2, 50);
+    Pump(*s, 20);
+    EXPECT_EQ(board_.Asked("POST /v1/players"), 1);
+    EXPECT_FALSE(s->Sending());
+    EXPECT_EQ(s->Outbox().CountWaiting(kServer), 1u);
+    EXPECT_TRUE(s->Outbox().AccountFor(kServer).has_value());
 }
 
 } // namespace
