@@ -41,7 +41,7 @@ void ThrowOnError(const Reply& r) {
 }
 
 // KEYS: token key, counter key. Returns {count, id}, or {0, ''} for an unknown token.
-constexpr const char* kAuthScript = R"(
+constexpr const char* kAuthLua = R"(
 local id = redis.call('GET', KEYS[1])
 if not id then return {0, ''} end
 local n = redis.call('INCR', KEYS[2])
@@ -49,7 +49,7 @@ if n == 1 then redis.call('EXPIRE', KEYS[2], 2) end
 return {n, id})";
 
 // KEYS: submission, pending set. ARGV: player, score, version, day, key, now.
-constexpr const char* kSubmitScript = R"(
+constexpr const char* kSubmitLua = R"(
 if redis.call('EXISTS', KEYS[1]) == 1 then
   local f = redis.call('HMGET', KEYS[1], 'score', 'status', 'reason', 'day', 'version')
   return {0, f[1], f[2], f[3] or '', f[4], f[5]}
@@ -61,7 +61,7 @@ return {1, ARGV[2], 'pending', '', ARGV[4], ARGV[3]})";
 
 // KEYS: submission, pending set, board, the day's board.
 // ARGV: status, reason, key, day-board seconds, decided-submission seconds.
-constexpr const char* kSettleScript = R"(
+constexpr const char* kSettleLua = R"(
 local f = redis.call('HMGET', KEYS[1], 'status', 'player', 'score')
 if f[1] ~= 'pending' then return 0 end
 redis.call('HSET', KEYS[1], 'status', ARGV[1], 'reason', ARGV[2])
@@ -73,6 +73,37 @@ if ARGV[1] == 'verified' then
   redis.call('EXPIRE', KEYS[4], ARGV[4])
 end
 return 1)";
+
+// A script sent by its digest; the whole text goes only to a Redis that does not know
+// it yet (a fresh or restarted one, or a shard that has not run it).
+struct Script {
+    explicit Script(const char* lua) : text(lua), sha(Sha1Hex(lua)) {}
+    std::string_view text;
+    std::string sha;
+
+    // args: the key count, the keys, the arguments.
+    Reply Run(SharedRedisConnection& c, std::vector<std::string_view> args) const {
+        args.insert(args.begin(), {"EVALSHA", sha});
+        Reply r = c.Command(args);
+        if (!r.IsError() || r.str.rfind("NOSCRIPT", 0) != 0) return r;
+        args[0] = "EVAL";
+        args[1] = text;
+        return c.Command(args);
+    }
+};
+
+const Script& AuthScript() {
+    static const Script s(kAuthLua);
+    return s;
+}
+const Script& SubmitScript() {
+    static const Script s(kSubmitLua);
+    return s;
+}
+const Script& SettleScript() {
+    static const Script s(kSettleLua);
+    return s;
+}
 
 SubmissionInfo FromFields(const std::string& key, const std::vector<Reply>& f, std::size_t first) {
     SubmissionInfo s;
@@ -89,28 +120,28 @@ SubmissionInfo FromFields(const std::string& key, const std::vector<Reply>& f, s
 
 BoardStore::Created BoardStore::CreatePlayer(const std::string& name) {
     Created created{NewPlayerId(), NewToken()};
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const std::string player = PlayerKey(created.id);
     const std::string now = Now();
     // Player first: a token never points at a player that is not there.
-    ThrowOnError(c->Command({"HSET", player, "name", name, "created", now}));
-    ThrowOnError(c->Command({"SET", TokenKey(Sha256Hex(created.token)), created.id}));
+    ThrowOnError(c.Command({"HSET", player, "name", name, "created", now}));
+    ThrowOnError(c.Command({"SET", TokenKey(Sha256Hex(created.token)), created.id}));
     return created;
 }
 
 std::optional<BoardStore::Auth> BoardStore::Authenticate(const std::string& token) {
     const std::string hash = Sha256Hex(token);
     const std::string counter = "rl:{" + hash + "}:" + Now();
-    auto c = pool_.Take();
-    const Reply r = c->Command({"EVAL", kAuthScript, "2", TokenKey(hash), counter});
+    auto& c = pool_.Take();
+    const Reply r = AuthScript().Run(c, {"2", TokenKey(hash), counter});
     ThrowOnError(r);
     if (r.elements.size() != 2 || ToInt(r.elements[0]) == 0) return std::nullopt;
     return Auth{r.elements[1].str, ToInt(r.elements[0])};
 }
 
 std::optional<std::string> BoardStore::PlayerName(const std::string& id) {
-    auto c = pool_.Take();
-    const Reply r = c->Command({"HGET", PlayerKey(id), "name"});
+    auto& c = pool_.Take();
+    const Reply r = c.Command({"HGET", PlayerKey(id), "name"});
     ThrowOnError(r);
     if (r.IsNil()) return std::nullopt;
     return r.str;
@@ -119,9 +150,9 @@ std::optional<std::string> BoardStore::PlayerName(const std::string& id) {
 SubmitOutcome BoardStore::RecordSubmission(const std::string& board, const std::string& player,
                                            const std::string& key, std::int64_t score, const std::string& version,
                                            const std::string& day) {
-    auto c = pool_.Take();
-    const Reply r = c->Command({"EVAL", kSubmitScript, "2", SubmissionKey(board, player, key),
-                                PendingKey(board, player), player, std::to_string(score), version, day, key, Now()});
+    auto& c = pool_.Take();
+    const Reply r = SubmitScript().Run(c, {"2", SubmissionKey(board, player, key), PendingKey(board, player), player,
+                                                std::to_string(score), version, day, key, Now()});
     ThrowOnError(r);
     if (r.elements.size() != 6) throw std::runtime_error("redis: unexpected reply to a submission");
     return SubmitOutcome{ToInt(r.elements[0]) == 1, FromFields(key, r.elements, 1)};
@@ -129,17 +160,17 @@ SubmitOutcome BoardStore::RecordSubmission(const std::string& board, const std::
 
 std::optional<SubmissionInfo> BoardStore::Submission(const std::string& board, const std::string& player,
                                                      const std::string& key) {
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const Reply r =
-        c->Command({"HMGET", SubmissionKey(board, player, key), "score", "status", "reason", "day", "version"});
+        c.Command({"HMGET", SubmissionKey(board, player, key), "score", "status", "reason", "day", "version"});
     ThrowOnError(r);
     if (r.elements.size() != 5 || r.elements[1].IsNil()) return std::nullopt;
     return FromFields(key, r.elements, 0);
 }
 
 std::vector<SubmissionInfo> BoardStore::PendingSubmissions(const std::string& board, const std::string& player) {
-    auto c = pool_.Take();
-    const Reply keys = c->Command({"SMEMBERS", PendingKey(board, player)});
+    auto& c = pool_.Take();
+    const Reply keys = c.Command({"SMEMBERS", PendingKey(board, player)});
     ThrowOnError(keys);
     std::vector<std::string> names;
     std::vector<std::vector<std::string_view>> commands;
@@ -147,7 +178,7 @@ std::vector<SubmissionInfo> BoardStore::PendingSubmissions(const std::string& bo
     for (const auto& n : names) commands.push_back({"HMGET", n, "score", "status", "reason", "day", "version"});
     std::vector<SubmissionInfo> out;
     if (commands.empty()) return out;
-    const auto replies = c->Pipeline(commands);
+    const auto replies = c.Pipeline(commands);
     for (std::size_t i = 0; i < replies.size(); ++i)
         if (replies[i].elements.size() == 5 && !replies[i].elements[1].IsNil())
             out.push_back(FromFields(keys.elements[i].str, replies[i].elements, 0));
@@ -157,8 +188,8 @@ std::vector<SubmissionInfo> BoardStore::PendingSubmissions(const std::string& bo
 
 bool BoardStore::Settle(const std::string& board, const std::string& player, const std::string& key,
                         const std::string& day, bool verified, const std::string& reason) {
-    auto c = pool_.Take();
-    const Reply r = c->Command({"EVAL", kSettleScript, "4", SubmissionKey(board, player, key),
+    auto& c = pool_.Take();
+    const Reply r = SettleScript().Run(c, {"4", SubmissionKey(board, player, key),
                                 PendingKey(board, player), BoardKey(board, ""), BoardKey(board, day),
                                 verified ? "verified" : "rejected", reason, key, std::to_string(kDayBoardSeconds),
                                 std::to_string(kDecidedSubmissionSeconds)});
@@ -166,7 +197,7 @@ bool BoardStore::Settle(const std::string& board, const std::string& player, con
     return ToInt(r) == 1;
 }
 
-std::vector<BoardEntry> BoardStore::Range(RedisConnection& c, const std::string& key, std::int64_t start, int count) {
+std::vector<BoardEntry> BoardStore::Range(SharedRedisConnection& c, const std::string& key, std::int64_t start, int count) {
     std::vector<BoardEntry> out;
     if (count <= 0) return out;
     const Reply r = c.Command({"ZREVRANGE", key, std::to_string(start), std::to_string(start + count - 1), "WITHSCORES"});
@@ -189,41 +220,41 @@ std::vector<BoardEntry> BoardStore::Range(RedisConnection& c, const std::string&
 }
 
 std::vector<BoardEntry> BoardStore::Top(const std::string& board, const std::string& day, int count) {
-    auto c = pool_.Take();
-    return Range(*c, BoardKey(board, day), 0, count);
+    auto& c = pool_.Take();
+    return Range(c, BoardKey(board, day), 0, count);
 }
 
 std::vector<BoardEntry> BoardStore::Around(const std::string& board, const std::string& day,
                                            const std::string& player, int count) {
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const std::string key = BoardKey(board, day);
-    const Reply rank = c->Command({"ZREVRANK", key, player});
+    const Reply rank = c.Command({"ZREVRANK", key, player});
     ThrowOnError(rank);
     if (rank.IsNil()) return {};
     const std::int64_t start = std::max<std::int64_t>(0, rank.integer - count / 2);
-    return Range(*c, key, start, count);
+    return Range(c, key, start, count);
 }
 
 std::optional<Standing> BoardStore::StandingOf(const std::string& board, const std::string& day,
                                                const std::string& player) {
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const std::string key = BoardKey(board, day);
-    const auto r = c->Pipeline({{"ZREVRANK", key, player}, {"ZSCORE", key, player}});
+    const auto r = c.Pipeline({{"ZREVRANK", key, player}, {"ZSCORE", key, player}});
     ThrowOnError(r[0]);
     if (r[0].IsNil() || r[1].IsNil()) return std::nullopt;
     return Standing{r[0].integer + 1, ToInt(r[1])};
 }
 
 bool BoardStore::Unlock(const std::string& player, const std::string& achievement) {
-    auto c = pool_.Take();
-    const Reply r = c->Command({"SADD", AchievementsKey(player), achievement});
+    auto& c = pool_.Take();
+    const Reply r = c.Command({"SADD", AchievementsKey(player), achievement});
     ThrowOnError(r);
     return r.integer == 1;
 }
 
 std::vector<std::string> BoardStore::Achievements(const std::string& player) {
-    auto c = pool_.Take();
-    const Reply r = c->Command({"SMEMBERS", AchievementsKey(player)});
+    auto& c = pool_.Take();
+    const Reply r = c.Command({"SMEMBERS", AchievementsKey(player)});
     ThrowOnError(r);
     std::vector<std::string> out;
     for (const auto& e : r.elements) out.push_back(e.str);
@@ -232,8 +263,8 @@ std::vector<std::string> BoardStore::Achievements(const std::string& player) {
 }
 
 bool BoardStore::Ping() {
-    auto c = pool_.Take();
-    return c->Command({"PING"}).str == "PONG";
+    auto& c = pool_.Take();
+    return c.Command({"PING"}).str == "PONG";
 }
 
 }  // namespace bulwark::board

@@ -88,7 +88,7 @@ public:
     bool Ping();
 
 private:
-    std::vector<BoardEntry> Range(RedisConnection& c, const std::string& key, std::int64_t start, int count);
+    std::vector<BoardEntry> Range(SharedRedisConnection& c, const std::string& key, std::int64_t start, int count);
 
     RedisPool& pool_;
 };

@@ -48,6 +48,13 @@ Reply ToReply(const redisReply* reply) {
     return out;
 }
 
+bool IsTransient(const Reply& reply) {
+    if (!reply.IsError()) return false;
+    for (const char* transient : {"LOADING ", "BUSY ", "MASTERDOWN ", "TRYAGAIN "})
+        if (reply.str.rfind(transient, 0) == 0) return true;
+    return false;
+}
+
 RedisConnection::RedisConnection(RedisAddress address, std::chrono::milliseconds timeout)
     : address_(std::move(address)), timeout_(timeout) {}
 
@@ -99,10 +106,8 @@ Reply RedisConnection::Read() {
     if (redisGetReply(context_, &raw) != REDIS_OK || !raw) Fail(context_->err ? context_->errstr : "no reply");
     Reply out = ToReply(static_cast<redisReply*>(raw));
     freeReplyObject(raw);
-    // A server that is starting up or busy is away for the moment, like one that is down.
     // Replies still unread in a pipeline make the connection unusable, so it is dropped.
-    for (const char* transient : {"LOADING ", "BUSY ", "MASTERDOWN ", "TRYAGAIN "})
-        if (out.IsError() && out.str.rfind(transient, 0) == 0) Fail(out.str);
+    if (IsTransient(out)) Fail(out.str);
     return out;
 }
 

@@ -1,5 +1,5 @@
 // One connection to a Redis server (or to a proxy that speaks its protocol) through
-// hiredis. Not shared between threads: take one from a RedisPool per request.
+// hiredis. Not shared between threads; requests share a RedisPool's connections instead.
 //
 // A command that cannot reach the server throws StoreUnavailable and marks the
 // connection broken; the next command reconnects first, so the caller answers 503 while
@@ -71,5 +71,7 @@ private:
 
 // Copies a hiredis reply tree into a Reply.
 Reply ToReply(const redisReply* reply);
+// A server that is starting up or busy is away for the moment, like one that is down.
+bool IsTransient(const Reply& reply);
 
 }  // namespace bulwark::board

@@ -2,22 +2,13 @@
 
 namespace bulwark::board {
 
-RedisPool::Lease RedisPool::Take() {
-    {
-        std::lock_guard lock(mutex_);
-        if (!idle_.empty()) {
-            auto c = std::move(idle_.back());
-            idle_.pop_back();
-            return Lease(*this, std::move(c));
-        }
-    }
-    return Lease(*this, std::make_unique<RedisConnection>(address_));
+RedisPool::RedisPool(RedisAddress address, int connections) : address_(std::move(address)) {
+    for (int i = 0; i < std::max(1, connections); ++i)
+        connections_.push_back(std::make_unique<SharedRedisConnection>(address_));
 }
 
-void RedisPool::Return(std::unique_ptr<RedisConnection> c) {
-    if (!c || c->Broken()) return;
-    std::lock_guard lock(mutex_);
-    idle_.push_back(std::move(c));
+SharedRedisConnection& RedisPool::Take() {
+    return *connections_[next_.fetch_add(1, std::memory_order_relaxed) % connections_.size()];
 }
 
 }  // namespace bulwark::board

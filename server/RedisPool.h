@@ -1,43 +1,29 @@
-// Idle connections to one Redis address, lent one per request. A lease returns its
-// connection when it ends unless the connection broke (a broken one reconnects on its
-// next command anyway, but a fresh one should not wait behind a dead socket).
+// The request threads' connections to one Redis address: a few shared connections
+// (see SharedRedisConnection) that every request uses at once, so commands of
+// concurrent requests reach Redis together.
 #pragma once
 
-#include "server/RedisConnection.h"
+#include "server/SharedRedisConnection.h"
 
+#include <atomic>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace bulwark::board {
 
 class RedisPool {
 public:
-    explicit RedisPool(RedisAddress address) : address_(std::move(address)) {}
+    static constexpr int kDefaultConnections = 2;
+    explicit RedisPool(RedisAddress address, int connections = kDefaultConnections);
 
-    class Lease {
-    public:
-        Lease(RedisPool& pool, std::unique_ptr<RedisConnection> c) : pool_(pool), c_(std::move(c)) {}
-        ~Lease() { pool_.Return(std::move(c_)); }
-        Lease(const Lease&) = delete;
-        Lease& operator=(const Lease&) = delete;
-        RedisConnection* operator->() { return c_.get(); }
-        RedisConnection& operator*() { return *c_; }
-
-    private:
-        RedisPool& pool_;
-        std::unique_ptr<RedisConnection> c_;
-    };
-
-    Lease Take();
+    // A connection for the next command or pipeline; the calls spread over them in turn.
+    SharedRedisConnection& Take();
     const RedisAddress& Address() const { return address_; }
 
 private:
-    void Return(std::unique_ptr<RedisConnection> c);
-
     RedisAddress address_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<RedisConnection>> idle_;
+    std::vector<std::unique_ptr<SharedRedisConnection>> connections_;
+    std::atomic<std::size_t> next_{0};
 };
 
 }  // namespace bulwark::board

@@ -36,9 +36,9 @@ void ReplayQueue::EnsureGroup(RedisConnection& c, const std::string& version) {
 }
 
 void ReplayQueue::Enqueue(const ReplayJob& job) {
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const std::string score = std::to_string(job.score);
-    const Reply r = c->Command({"XADD", StreamKey(job.version), "*", "board", job.board, "player", job.player, "key",
+    const Reply r = c.Command({"XADD", StreamKey(job.version), "*", "board", job.board, "player", job.player, "key",
                                 job.key, "score", score, "day", job.day, "replay", job.replay});
     if (r.IsError()) throw std::runtime_error("redis: " + r.str);
 }
@@ -71,9 +71,9 @@ void ReplayQueue::Done(RedisConnection& c, const ReplayJob& job) {
 }
 
 ReplayQueue::Depth ReplayQueue::DepthOf(const std::string& version) {
-    auto c = pool_.Take();
+    auto& c = pool_.Take();
     const std::string key = StreamKey(version);
-    const auto r = c->Pipeline({{"XLEN", key}, {"XPENDING", key, kGroup}});
+    const auto r = c.Pipeline({{"XLEN", key}, {"XPENDING", key, kGroup}});
     Depth d;
     if (r[0].type == Reply::Type::Integer) d.entries = r[0].integer;
     if (!r[1].elements.empty() && r[1].elements[0].type == Reply::Type::Integer) d.pending = r[1].elements[0].integer;

@@ -20,6 +20,14 @@ std::string Hex(const unsigned char* data, std::size_t n) {
     return out;
 }
 
+std::string DigestHex(std::string_view data, const EVP_MD* kind, const char* name) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(data.data(), data.size(), digest, &length, kind, nullptr) != 1)
+        throw std::runtime_error(std::string(name) + " failed");
+    return Hex(digest, length);
+}
+
 }  // namespace
 
 std::string RandomHex(std::size_t bytes) {
@@ -28,12 +36,8 @@ std::string RandomHex(std::size_t bytes) {
     return Hex(buffer.data(), bytes);
 }
 
-std::string Sha256Hex(std::string_view data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(data.data(), data.size(), digest, &length, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("sha-256 failed");
-    return Hex(digest, length);
-}
+std::string Sha256Hex(std::string_view data) { return DigestHex(data, EVP_sha256(), "sha-256"); }
+
+std::string Sha1Hex(std::string_view data) { return DigestHex(data, EVP_sha1(), "sha-1"); }
 
 }  // namespace bulwark::board

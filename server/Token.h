@@ -19,5 +19,7 @@ inline std::string NewToken() { return RandomHex(32); }
 inline std::string NewPlayerId() { return RandomHex(16); }
 
 std::string Sha256Hex(std::string_view data);
+// The digest Redis names a loaded script by (not for secrets).
+std::string Sha1Hex(std::string_view data);
 
 }  // namespace bulwark::board

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ public:
     explicit RedisProcess(const std::filesystem::path& dir);
     void Start();
     void Kill() { process_.Kill(9); }
+    // SIGSTOP and SIGCONT: a Redis that holds its connections and answers nothing.
+    void Pause() { process_.Kill(SIGSTOP); }
+    void Resume() { process_.Kill(SIGCONT); }
     int Port() const { return port_; }
     RedisAddress Address() const { return {"127.0.0.1", port_}; }
     // One command on a fresh connection (throws StoreUnavailable when it is down).
