@@ -4,8 +4,14 @@
 # Starts a redis-server in a temporary folder, measures redis-benchmark's bare ZADD rate
 # as the yardstick, then score submissions per second with p50/p99 latency (wrk with
 # bench/board_submit.lua) against one server, one server behind HAProxy and two behind
-# HAProxy. Each server is pinned to its own two cores, so "a server" is the same unit
-# in every row and the second server adds a machine's worth, not idle threads.
+# HAProxy, and prints the ratios against the targets.
+#
+# Cores are split so no part takes another's: each server its own two (0-1, 2-3), so
+# "a server" is the same unit in every row and the second one adds a machine's worth;
+# HAProxy 4-5, Redis 6, and the load 7-10. The yardstick loads Redis as wrk loads the
+# servers: the same cores, 4 threads, 64 connections, one request at a time on each.
+# Each row also prints the cores each process used meanwhile, against the cores it
+# has, which tells what binds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
@@ -20,12 +26,14 @@ done
 wait_http() { for _ in $(seq 100); do curl -sf "http://127.0.0.1:$1/healthz" >/dev/null && return 0; sleep 0.1; done; return 1; }
 
 redis_port="$(free_port)"
-redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --appendonly yes --appendfsync everysec \
+taskset -c 6 redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --appendonly yes --appendfsync everysec \
   --save "" --daemonize no >"$tmp/redis.log" 2>&1 &
+redis_pid=$!
 pids+=($!)
 for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
 
-zadd="$(redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 300000 -c 50 -q 2>/dev/null | tr '\r' '\n' |
+zadd="$(taskset -c 7-10 redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 600000 -c 64 --threads 4 -P 1 -q 2>/dev/null |
+        tr '\r' '\n' |
         sed -n 's/^ZADD: \([0-9.]*\) requests per second.*/\1/p' | tail -1)"
 
 start_server() { # core list, port
@@ -33,8 +41,10 @@ start_server() { # core list, port
     --address-rate 1000000000 --address-burst 1000000000 --player-rate 1000000000 --trust-forwarded \
     >"$tmp/server-$2.log" 2>&1 &
   pids+=($!)
+  server_pids+=($!)
   wait_http "$2"
 }
+server_pids=()
 port_a="$(free_port)"; port_b="$(free_port)"; front="$(free_port)"
 start_server 0,1 "$port_a"
 
@@ -45,10 +55,32 @@ for i in $(seq 200); do
     "http://127.0.0.1:$port_a/v1/players"; echo; } | sed -n 's/.*"token":"\([0-9a-f]*\)".*/\1/p' >>"$tmp/tokens"
 done
 
-run_wrk() { # label, port
-  BOARD_TOKENS="$tmp/tokens" BOARD_RUN="$1-$$" BOARD_VERSION="$version" \
-    wrk -t4 -c64 -d"${seconds}s" --timeout 5s -s "$root/bench/board_submit.lua" "http://127.0.0.1:$2" |
-    sed -n 's/^RESULT //p'
+# Cores used by a process (all its threads) from its clock ticks over a time.
+ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+run_wrk() { # label, port; prints the result line, then the cores each part used
+  local before=() after=() watched=("$redis_pid" "${server_pids[@]}" ${haproxy_pid:+"$haproxy_pid"}) p
+  for p in "${watched[@]}"; do before+=("$(ticks "$p")"); done
+  local t0; t0="$(date +%s.%N)"
+  # wrk's own cores from the subshell's children's times, printed after its result.
+  (
+    BOARD_TOKENS="$tmp/tokens" BOARD_RUN="$1-$$" BOARD_VERSION="$version" \
+      taskset -c 7-10 wrk -t4 -c64 -d"${seconds}s" --timeout 5s -s "$root/bench/board_submit.lua" "http://127.0.0.1:$2" \
+      >"$tmp/wrk.out"
+    times >"$tmp/wrk.times"
+  )
+  local t1; t1="$(date +%s.%N)"
+  sed -n 's/^RESULT //p' "$tmp/wrk.out" | tr '\n' ' '
+
+  for p in "${watched[@]}"; do after+=("$(ticks "$p")"); done
+  local hz; hz="$(getconf CLK_TCK)"
+  for i in "${!watched[@]}"; do
+    awk -v b="${before[$i]}" -v a="${after[$i]}" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+      'BEGIN { printf "%.2f ", (a - b) / hz / (t1 - t0) }'
+  done
+  # times: the second line is the children's "XmY.YYYs XmY.YYYs" (user, system).
+  sed -n 2p "$tmp/wrk.times" | awk -v t0="$t0" -v t1="$t1" '{
+    n = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); n += p[1] * 60 + p[2] }
+    printf "wrk %.2f\n", n / (t1 - t0) }'
 }
 haproxy_with() { # server ports...
   {
@@ -60,28 +92,35 @@ haproxy_with() { # server ports...
   } >"$tmp/haproxy.cfg"
   taskset -c 4,5 haproxy -db -f "$tmp/haproxy.cfg" >"$tmp/haproxy.log" 2>&1 &
   haproxy_pid=$!
-  pids+=($haproxy_pid)
+  pids+=("$haproxy_pid")
   wait_http "$front"
 }
+haproxy_pid=""
 
 one="$(run_wrk one "$port_a")"
 haproxy_with "$port_a"
 one_front="$(run_wrk one-front "$front")"
 kill "$haproxy_pid"; wait "$haproxy_pid" 2>/dev/null || true
+haproxy_pid=""
 start_server 2,3 "$port_b"
 haproxy_with "$port_a" "$port_b"
 two="$(run_wrk two "$front")"
 
-echo "== board load, ${seconds} s per row, $(nproc) cores, load average $(cut -d' ' -f1 /proc/loadavg)"
-printf '%-34s %12s %9s %9s %8s\n' "" "per second" "p50 ms" "p99 ms" "failed"
-printf '%-34s %12.0f\n' "redis-benchmark ZADD (50 clients)" "$zadd"
+echo "== board load, ${seconds} s per row, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-34s %12s %9s %9s %8s   %s\n' "" "per second" "p50 ms" "p99 ms" "failed" "cores used: redis/1, servers/2 each, haproxy/2, wrk/4"
+printf '%-34s %12.0f\n' "redis-benchmark ZADD (64 clients)" "$zadd"
 row() { # label, result line
-  read -r total bad errors rate p50 p99 <<<"$2"
-  printf '%-34s %12.0f %9s %9s %8s\n' "$1" "$rate" "$p50" "$p99" "$((bad + errors))"
+  read -r total bad errors rate p50 p99 cores <<<"$2"
+  printf '%-34s %12.0f %9s %9s %8s   %s\n' "$1" "$rate" "$p50" "$p99" "$((bad + errors))" "$cores"
 }
 row "submissions, one server" "$one"
 row "submissions, one server (HAProxy)" "$one_front"
 row "submissions, two servers (HAProxy)" "$two"
+failed() { read -r _ bad errors _ <<<"$1"; echo $((bad + errors)); }
+if [ $(($(failed "$one") + $(failed "$one_front") + $(failed "$two"))) -gt 0 ]; then
+  echo "-- failures: the servers' most frequent log lines"
+  for f in "$tmp"/server-*.log; do sort "$f" | uniq -c | sort -rn | head -3; done
+fi
 rate() { read -r _ _ _ r _ <<<"$1"; echo "$r"; }
 awk -v z="$zadd" -v o="$(rate "$one")" -v f="$(rate "$one_front")" -v t="$(rate "$two")" 'BEGIN {
   printf "one server / ZADD: %.2f (target 0.25)   two servers / one (both via HAProxy): %.2f (target 1.6)\n", o / z, t / f }'

@@ -301,7 +301,7 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
         if (what == "scores" && parts.size() == 4) {
             route.label = "submit";
             need(method == "POST");
-            const json body = ParseObject(request.body);
+            json body = ParseObject(request.body);
             const auto score = body.find("score");
             if (score == body.end() || !score->is_number_integer() || score->get<std::int64_t>() < 0 ||
                 score->get<std::int64_t>() > kMaxScore)
@@ -329,7 +329,8 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
             // A retry re-queues a pending one: the first try may have stopped before the
             // queue took it. Verdicts are idempotent, so a second entry decides nothing twice.
             if (outcome.submission.status == "pending")
-                queue_.Enqueue({"", board, player, key, outcome.submission.score, version, outcome.submission.day, replay});
+                queue_.Enqueue({"", board, player, key, outcome.submission.score, version, outcome.submission.day,
+                                std::move(body["replay"].get_ref<std::string&>())});
             return Json(outcome.created ? 202 : 200, SubmissionJson(outcome.submission));
         }
         if (what == "scores" && parts.size() == 5) {

@@ -20,8 +20,8 @@ constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket socket, BoardApi& api, net::thread_pool& handlers, std::chrono::milliseconds deadline)
-        : stream_(std::move(socket)), api_(api), handlers_(handlers), deadline_(deadline) {
+    Session(tcp::socket socket, BoardApi& api, std::chrono::milliseconds deadline)
+        : stream_(std::move(socket)), api_(api), deadline_(deadline) {
         beast::error_code ec;
         const auto peer = stream_.socket().remote_endpoint(ec);
         if (!ec) remote_ = peer.address().to_string();
@@ -46,23 +46,15 @@ private:
         if (ec == http::error::header_limit) return Answer(431, "the headers are too large", false);
         if (ec) return Answer(400, "malformed HTTP request", false);
 
-        auto request = std::make_shared<http::request<http::string_body>>(parser_->release());
-        net::post(handlers_, [self = shared_from_this(), request] {
-            ApiRequest in;
-            in.method = std::string(request->method_string());
-            in.target = std::string(request->target());
-            in.body = std::move(request->body());
-            in.remote = self->remote_;
-            in.authorization = std::string((*request)[http::field::authorization]);
-            in.forwardedFor = std::string((*request)["X-Forwarded-For"]);
-            ApiResponse out = self->api_.Handle(in);
-            const bool head = request->method() == http::verb::head;
-            const bool keepAlive = request->keep_alive();
-            const unsigned version = request->version();
-            net::post(self->stream_.get_executor(), [self, out = std::move(out), head, keepAlive, version]() mutable {
-                self->Write(std::move(out), head, keepAlive, version);
-            });
-        });
+        auto request = parser_->release();
+        ApiRequest in;
+        in.method = std::string(request.method_string());
+        in.target = std::string(request.target());
+        in.body = std::move(request.body());
+        in.remote = remote_;
+        in.authorization = std::string(request[http::field::authorization]);
+        in.forwardedFor = std::string(request["X-Forwarded-For"]);
+        Write(api_.Handle(in), request.method() == http::verb::head, request.keep_alive(), request.version());
     }
 
     void Answer(int status, const std::string& message, bool keepAlive) {
@@ -97,7 +89,6 @@ private:
 
     beast::tcp_stream stream_;
     BoardApi& api_;
-    net::thread_pool& handlers_;
     std::chrono::milliseconds deadline_;
     std::string remote_;
     beast::flat_buffer buffer_;
@@ -108,13 +99,12 @@ private:
 
 struct HttpListener::State {
     State(BoardApi& api, ListenerSettings s)
-        : api(api), settings(std::move(s)), io(settings.ioThreads), acceptor(io),
-          handlers(static_cast<std::size_t>(settings.handlerThreads)) {}
+        : api(api), settings(std::move(s)), io(settings.threads), acceptor(io) {}
 
     void Accept() {
         acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
             if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-            if (!ec) std::make_shared<Session>(std::move(socket), api, handlers, settings.requestDeadline)->Read();
+            if (!ec) std::make_shared<Session>(std::move(socket), api, settings.requestDeadline)->Read();
             Accept();
         });
     }
@@ -123,7 +113,6 @@ struct HttpListener::State {
     ListenerSettings settings;
     net::io_context io;
     tcp::acceptor acceptor;
-    net::thread_pool handlers;
     std::vector<std::thread> threads;
     bool stopped = false;
     int port = 0;
@@ -139,7 +128,7 @@ HttpListener::HttpListener(BoardApi& api, ListenerSettings settings)
     s.acceptor.listen(net::socket_base::max_listen_connections);
     s.port = s.acceptor.local_endpoint().port();
     s.Accept();
-    for (int i = 0; i < s.settings.ioThreads; ++i) s.threads.emplace_back([&s] { s.io.run(); });
+    for (int i = 0; i < s.settings.threads; ++i) s.threads.emplace_back([&s] { s.io.run(); });
 }
 
 HttpListener::~HttpListener() { Stop(); }
@@ -154,7 +143,6 @@ void HttpListener::Stop() {
         beast::error_code ec;
         s.acceptor.close(ec);
     });
-    s.handlers.join();
     s.io.stop();
     for (auto& t : s.threads) t.join();
 }

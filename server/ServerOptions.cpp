@@ -46,8 +46,7 @@ const char* ServerUsage() {
            "  --address-burst B       burst per address (100)\n"
            "  --player-rate R         requests per second per player (20)\n"
            "  --trust-forwarded       take the client address from X-Forwarded-For (behind HAProxy)\n"
-           "  --io-threads N          connection threads (2)\n"
-           "  --handler-threads N     request threads (32)\n"
+           "  --threads N             requests answered at once, each waiting on Redis (32)\n"
            "  --request-deadline-ms N a whole request must arrive within this (10000)\n";
 }
 
@@ -84,8 +83,7 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         else if (a == "--address-rate") { if (!ParseNumber(value(), o.api.addressRate, 0.001, 1e9)) return bad(argv[i]); }
         else if (a == "--address-burst") { if (!ParseNumber(value(), o.api.addressBurst, 1.0, 1e9)) return bad(argv[i]); }
         else if (a == "--player-rate") { if (!ParseNumber(value(), o.api.playerRate, 1LL, 1000000000LL)) return bad(argv[i]); }
-        else if (a == "--io-threads") { if (!ParseNumber(value(), o.listener.ioThreads, 1, 256)) return bad(argv[i]); }
-        else if (a == "--handler-threads") { if (!ParseNumber(value(), o.listener.handlerThreads, 1, 4096)) return bad(argv[i]); }
+        else if (a == "--threads") { if (!ParseNumber(value(), o.listener.threads, 1, 4096)) return bad(argv[i]); }
         else if (a == "--request-deadline-ms") {
             long long ms = 0;
             if (!ParseNumber(value(), ms, 100LL, 600000LL)) return bad(argv[i]);

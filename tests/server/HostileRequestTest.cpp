@@ -143,10 +143,9 @@ TEST_F(HostileRequestTest, RateLimitsAnswer429PerPlayerAndPerAddress) {
 TEST_F(HostileRequestTest, SlowClientIsDroppedWhileOthersAreServed) {
     ListenerSettings listen;
     listen.requestDeadline = std::chrono::milliseconds(1500);
-    listen.ioThreads = 1;
-    listen.handlerThreads = 2;
+    listen.threads = 2;
     BoardStack s(redis_->Address(), BoardStack::Defaults(), 0, listen);
-    // More slow clients than threads of either kind.
+    // More slow clients than threads.
     std::vector<int> slow;
     for (int i = 0; i < 8; ++i) slow.push_back(Connect(s.listener.Port()));
     const std::string request = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
