@@ -17,6 +17,7 @@
 
 struct redisContext;
 struct redisReply;
+struct timeval;
 
 namespace bulwark::board {
 
@@ -73,5 +74,6 @@ private:
 Reply ToReply(const redisReply* reply);
 // A server that is starting up or busy is away for the moment, like one that is down.
 bool IsTransient(const Reply& reply);
+timeval ToTimeval(std::chrono::milliseconds ms);
 
 }  // namespace bulwark::board

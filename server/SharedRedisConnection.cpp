@@ -40,13 +40,6 @@ std::string Format(const std::vector<std::vector<std::string_view>>& commands) {
     return out;
 }
 
-timeval ToTimeval(std::chrono::milliseconds ms) {
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
-    tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
-    return tv;
-}
-
 }  // namespace
 
 SharedRedisConnection::SharedRedisConnection(RedisAddress address, std::chrono::milliseconds timeout)
