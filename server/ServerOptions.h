@@ -4,6 +4,7 @@
 #include "server/BoardApi.h"
 #include "server/HttpListener.h"
 #include "server/RedisConnection.h"
+#include "server/RedisPool.h"
 #include "server/VerifierPool.h"
 
 #include <optional>
@@ -14,6 +15,7 @@ namespace bulwark::board {
 struct ServerOptions {
     RedisAddress store;
     RedisAddress queue;  // the replay queue's Redis (the store's unless --queue)
+    int redisConnections = RedisPool::kDefaultConnections;  // per address, shared by the requests
     ListenerSettings listener;
     ApiSettings api;
     bool serve = true;  // false: verifier workers only
