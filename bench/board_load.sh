@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Load on the board server, bounded in time, on loopback:
-#   bench/board_load.sh [SECONDS] [BUILD_DIR]     (10 s per phase; build/release)
+#   bench/board_load.sh [SECONDS] [BUILD_DIR] [ROUNDS]   (10 s per row; build/release; 1)
 # Starts a redis-server in a temporary folder, measures redis-benchmark's bare ZADD rate
 # as the yardstick, then score submissions per second with p50/p99 latency (wrk with
 # bench/board_submit.lua) against one server, one server behind HAProxy and two behind
@@ -11,11 +11,14 @@
 # HAProxy 4-5, Redis 6, and the load 7-10. The yardstick loads Redis as wrk loads the
 # servers: the same cores, 4 threads, 64 connections, one request at a time on each.
 # Each row also prints the cores each process used meanwhile, against the cores it
-# has, which tells what binds.
+# has, which tells what binds. On a shared machine give ROUNDS: the rows (and the
+# yardstick) then take turns that many times and each prints its median round, so a
+# neighbour's build hits every row alike rather than one.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
 build="${2:-$root/build/release}"
+rounds="${3:-1}"
 exe="$build/server/bulwark-board"
 [ -x "$exe" ] || { echo "board_load: build bulwark-board first ($exe)" >&2; exit 1; }
 for tool in redis-server redis-benchmark wrk haproxy curl taskset; do
@@ -32,9 +35,10 @@ redis_pid=$!
 pids+=($!)
 for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
 
-zadd="$(taskset -c 7-10 redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 600000 -c 64 --threads 4 -P 1 -q 2>/dev/null |
-        tr '\r' '\n' |
-        sed -n 's/^ZADD: \([0-9.]*\) requests per second.*/\1/p' | tail -1)"
+zadd_rate() {
+  taskset -c 7-10 redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 600000 -c 64 --threads 4 -P 1 -q 2>/dev/null |
+    tr '\r' '\n' | sed -n 's/^ZADD: \([0-9.]*\) requests per second.*/\1/p' | tail -1
+}
 
 start_server() { # core list, port
   taskset -c "$1" "$exe" --port "$2" --redis "127.0.0.1:$redis_port" --accept-version "$version" \
@@ -47,6 +51,7 @@ start_server() { # core list, port
 server_pids=()
 port_a="$(free_port)"; port_b="$(free_port)"; front="$(free_port)"
 start_server 0,1 "$port_a"
+start_server 2,3 "$port_b"  # idle until HAProxy sends it requests
 
 # Players to submit as.
 : >"$tmp/tokens"
@@ -97,16 +102,24 @@ haproxy_with() { # server ports...
 }
 haproxy_pid=""
 
-one="$(run_wrk one "$port_a")"
-haproxy_with "$port_a"
-one_front="$(run_wrk one-front "$front")"
-kill "$haproxy_pid"; wait "$haproxy_pid" 2>/dev/null || true
-haproxy_pid=""
-start_server 2,3 "$port_b"
-haproxy_with "$port_a" "$port_b"
-two="$(run_wrk two "$front")"
+stop_haproxy() { kill "$haproxy_pid"; wait "$haproxy_pid" 2>/dev/null || true; haproxy_pid=""; }
+zadds=(); ones=(); fronts=(); twos=()
+for round in $(seq "$rounds"); do
+  zadds+=("$(zadd_rate)")
+  ones+=("$(run_wrk "one$round" "$port_a")")
+  haproxy_with "$port_a"
+  fronts+=("$(run_wrk "one-front$round" "$front")")
+  stop_haproxy
+  haproxy_with "$port_a" "$port_b"
+  twos+=("$(run_wrk "two$round" "$front")")
+  stop_haproxy
+done
+# The round with the median rate (the 4th field of a result line).
+median() { printf '%s\n' "$@" | sort -k4,4n | sed -n "$((($# + 1) / 2))p"; }
+zadd="$(printf '%s\n' "${zadds[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")"
+one="$(median "${ones[@]}")"; one_front="$(median "${fronts[@]}")"; two="$(median "${twos[@]}")"
 
-echo "== board load, ${seconds} s per row, $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "== board load, ${seconds} s per row, median of $rounds round(s), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-34s %12s %9s %9s %8s   %s\n' "" "per second" "p50 ms" "p99 ms" "failed" "cores used: redis/1, servers/2 each, haproxy/2, wrk/4"
 printf '%-34s %12.0f\n' "redis-benchmark ZADD (64 clients)" "$zadd"
 row() { # label, result line
@@ -116,8 +129,13 @@ row() { # label, result line
 row "submissions, one server" "$one"
 row "submissions, one server (HAProxy)" "$one_front"
 row "submissions, two servers (HAProxy)" "$two"
-failed() { read -r _ bad errors _ <<<"$1"; echo $((bad + errors)); }
-if [ $(($(failed "$one") + $(failed "$one_front") + $(failed "$two"))) -gt 0 ]; then
+if [ "$rounds" -gt 1 ]; then
+  rates() { for r in "$@"; do read -r _ _ _ x _ <<<"$r"; printf ' %.0f' "$x"; done; }
+  echo "-- each round: ZADD$(printf ' %.0f' "${zadds[@]}"); one$(rates "${ones[@]}");" \
+    "one (HAProxy)$(rates "${fronts[@]}"); two$(rates "${twos[@]}")"
+fi
+failed() { local n=0 bad errors; for r in "$@"; do read -r _ bad errors _ <<<"$r"; n=$((n + bad + errors)); done; echo "$n"; }
+if [ "$(failed "${ones[@]}" "${fronts[@]}" "${twos[@]}")" -gt 0 ]; then
   echo "-- failures: the servers' most frequent log lines"
   for f in "$tmp"/server-*.log; do sort "$f" | uniq -c | sort -rn | head -3; done
 fi
