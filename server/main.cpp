@@ -19,8 +19,13 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = ParseServerOptions(argc, argv, error);
     if (!options) {
+        // No error: --help, which asked for the usage alone.
+        if (error.empty()) {
+            std::fputs(ServerUsage(), stdout);
+            return 0;
+        }
         std::fprintf(stderr, "bulwark-board: %s\n%s", error.c_str(), ServerUsage());
-        return error.empty() ? 0 : 2;
+        return 2;
     }
     // Signals are taken by sigwait below; every thread started after this inherits the mask.
     sigset_t signals;
