@@ -20,13 +20,14 @@ using namespace std::chrono_literals;
 
 constexpr const char* kBoard = "bulwark-highscores";  // the game's main board on the server
 
-// bulwark-board with two verifier workers that replay with the game.
+// bulwark-board with two verifier workers that replay with the game. The rate limits have
+// tests of their own; here the tests' polling for verdicts must not meet them.
 struct BoardProcess {
     BoardProcess(const TempDir& dir, const RedisProcess& redis) : dir(dir), redis(redis), port(FreePort()) { Start(); }
     void Start() {
         process.Start({BULWARK_BOARD_EXE, "--port", std::to_string(port), "--redis", "127.0.0.1:" + std::to_string(redis.Port()),
                        "--workers", "2", "--game", BULWARK_GAME_EXE, "--address-rate", "100000", "--address-burst",
-                       "100000"},
+                       "100000", "--player-rate", "100000"},
                       dir.Path() / "board.log");
         httplib::Client c("127.0.0.1", port);
         ASSERT_TRUE(WaitFor([&] { return Call(c, "GET", "/healthz").status == 200; })) << "bulwark-board did not start";
