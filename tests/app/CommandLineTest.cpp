@@ -36,11 +36,8 @@ struct ExecResult {
     std::string output;
 };
 
-// `env` goes before the program (VAR=value ...); with stderrOnly the output is stderr alone.
-ExecResult Exec(const std::string& args, const std::string& workDir = {}, const std::string& env = {},
-                bool stderrOnly = false) {
-    std::string cmd = env + " " + std::string(BULWARK_EXE) + " " + args + (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1");
-    if (!workDir.empty()) cmd = "cd '" + workDir + "' && " + cmd;
+// A shell command's output and exit status.
+ExecResult Shell(const std::string& cmd) {
     ExecResult r{-1, {}};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -49,6 +46,14 @@ ExecResult Exec(const std::string& args, const std::string& workDir = {}, const 
     const int raw = pclose(p);
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return r;
+}
+
+// `env` goes before the program (VAR=value ...); with stderrOnly the output is stderr alone.
+ExecResult Exec(const std::string& args, const std::string& workDir = {}, const std::string& env = {},
+                bool stderrOnly = false) {
+    std::string cmd = env + " " + std::string(BULWARK_EXE) + " " + args + (stderrOnly ? " 2>&1 >/dev/null" : " 2>&1");
+    if (!workDir.empty()) cmd = "cd '" + workDir + "' && " + cmd;
+    return Shell(cmd);
 }
 
 std::string TempDir(const char* name) {
@@ -533,19 +538,8 @@ TEST(CommandLine, StatsOutWritesARowPerGameAndTheBalanceReportDrawsThem) {
     EXPECT_EQ(again.output.substr(0, again.output.find('\n')), r.output.substr(0, r.output.find('\n')));
 
     const std::string out = dir + "/report";
-    const ExecResult report = [&] {
-        ExecResult e{-1, {}};
-        FILE* p = popen(("'" + std::string(BULWARK_SOURCE_DIR) + "/scripts/balance-report.py' '" + csv + "' '" + out +
-                         "' 2>&1")
-                            .c_str(),
-                        "r");
-        if (!p) return e;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) e.output.append(buf, n);
-        const int raw = pclose(p);
-        e.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return e;
-    }();
+    const ExecResult report =
+        Shell("'" + std::string(BULWARK_SOURCE_DIR) + "/scripts/balance-report.py' '" + csv + "' '" + out + "' 2>&1");
     ASSERT_EQ(report.status, 0) << report.output;
     for (const char* file : {"index.html", "score-histogram.png", "turns-vs-score.png", "wave-health-vs-turns.png",
                              "turn-survival.png", "percentiles.csv"})
