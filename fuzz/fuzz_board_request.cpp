@@ -49,7 +49,7 @@ void Reset() {
     RedisConnection c(board->address);
     c.Command({"FLUSHALL"});
     ApiRequest create{"POST", "/v1/players", R"({"name":"fuzz"})", "127.0.0.1", "", ""};
-    board->token = nlohmann::json::parse(board->api->Handle(create).body)["token"];
+    board->token = nlohmann::json::parse(RunHere(board->api->Handle(create)).body)["token"];
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     board->api = std::make_unique<BoardApi>(*board->store, *board->queue, board->metrics, settings);
     for (int i = 0; i < 200; ++i) {
         try {
-            if (board->store->Ping()) break;
+            if (RunHere(board->store->Ping())) break;
         } catch (const StoreUnavailable&) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.authorization = auth;
         if (second != std::string_view::npos) r.body = std::string(rest.substr(second + 1));
     }
-    const ApiResponse out = board->api->Handle(r);
+    const ApiResponse out = RunHere(board->api->Handle(r));
     if (out.status == 500 || out.status < 200 || out.status > 599) __builtin_trap();
     if (out.contentType == "application/json" && nlohmann::json::parse(out.body, nullptr, false).is_discarded())
         __builtin_trap();

@@ -150,14 +150,15 @@ BoardApi::BoardApi(BoardStore& store, ReplayQueue& queue, Metrics& metrics, ApiS
       queue_(queue),
       metrics_(metrics),
       settings_(std::move(settings)),
-      addresses_(settings_.addressRate, settings_.addressBurst) {}
+      addresses_(settings_.addressRate, settings_.addressBurst),
+      players_(static_cast<double>(settings_.playerRate), static_cast<double>(settings_.playerRate)) {}
 
-ApiResponse BoardApi::Handle(const ApiRequest& request) {
+net::awaitable<ApiResponse> BoardApi::Handle(ApiRequest request) {
     const auto start = std::chrono::steady_clock::now();
     Route route;
     ApiResponse response;
     try {
-        response = Dispatch(request, route);
+        response = co_await Dispatch(request, route);
     } catch (const Failure& f) {
         response = Error(f.status, f.message);
     } catch (const StoreUnavailable& e) {
@@ -171,10 +172,10 @@ ApiResponse BoardApi::Handle(const ApiRequest& request) {
     }
     if (response.status == 429) response.headers.emplace_back("Retry-After", "1");
     metrics_.CountRequest(route.label, response.status, std::chrono::steady_clock::now() - start);
-    return response;
+    co_return response;
 }
 
-ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
+net::awaitable<ApiResponse> BoardApi::Dispatch(const ApiRequest& request, Route& route) {
     const std::size_t q = request.target.find('?');
     const std::string_view path = std::string_view(request.target).substr(0, q);
     const auto query = q == std::string::npos ? std::map<std::string, std::string>{}
@@ -193,22 +194,23 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
         need(get);
         ApiResponse r;
         r.contentType = "text/plain";
-        r.status = store_.Ping() ? 200 : 503;
+        const bool up = co_await store_.Ping();
+        r.status = up ? 200 : 503;
         r.body = r.status == 200 ? "ok\n" : "store unavailable\n";
-        return r;
+        co_return r;
     }
     if (parts.size() == 1 && parts[0] == "metrics") {
         route.label = "metrics";
         need(get);
         std::vector<Metrics::QueueGauge> queues;
         for (const auto& v : settings_.acceptedVersions) {
-            const auto d = queue_.DepthOf(v);
+            const auto d = co_await queue_.DepthOf(v);
             queues.push_back({v, d.entries, d.pending});
         }
         ApiResponse r;
         r.contentType = "text/plain; version=0.0.4";
         r.body = metrics_.Render(queues);
-        return r;
+        co_return r;
     }
 
     const std::string address =
@@ -225,17 +227,6 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
     // Making players is what a flood would do, so it costs more of the address's budget.
     if (!addresses_.Allow(address, creating ? 10.0 : 1.0)) throw Failure{429, "too many requests from this address"};
 
-    // The player a token names; every call that changes data goes through here.
-    auto authenticate = [&]() -> std::string {
-        const std::string& h = request.authorization;
-        if (h.empty()) throw Failure{401, "this request needs Authorization: Bearer TOKEN"};
-        if (h.rfind("Bearer ", 0) != 0 || !IsTokenText(h.substr(7))) throw Failure{401, "the token is malformed"};
-        const auto auth = store_.Authenticate(h.substr(7));
-        if (!auth) throw Failure{401, "unknown token"};
-        if (auth->requestsThisSecond > settings_.playerRate) throw Failure{429, "too many requests for this player"};
-        return auth->id;
-    };
-
     if (parts.size() >= 2 && parts[0] == "boards" && parts.size() == 2) {
         route.label = "page";
         need(get);
@@ -250,17 +241,18 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
         page.board = board;
         page.day = day;
         page.today = Today();
-        page.entries = store_.Top(board, day, 100);
+        page.entries = co_await store_.Top(board, day, 100);
         if (!player.empty()) {
             page.player = player;
-            page.playerName = store_.PlayerName(player).value_or("");
-            page.standing = store_.StandingOf(board, day, player);
+            const auto name = co_await store_.PlayerName(player);
+            page.playerName = name.value_or("");
+            page.standing = co_await store_.StandingOf(board, day, player);
         }
         ApiResponse r;
         r.contentType = "text/html; charset=utf-8";
         r.body = page.Render();
         r.headers.emplace_back("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'");
-        return r;
+        co_return r;
     }
 
     if (parts.empty() || parts[0] != "v1") throw Failure{404, "no such resource"};
@@ -271,28 +263,30 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
         const json body = ParseObject(request.body);
         const std::string& name = StringField(body, "name");
         if (const auto problem = NameProblem(name)) throw Failure{400, *problem};
-        const auto created = store_.CreatePlayer(name);
-        return Json(201, {{"id", created.id}, {"token", created.token}, {"name", name}});
+        const auto created = co_await store_.CreatePlayer(name);
+        co_return Json(201, {{"id", created.id}, {"token", created.token}, {"name", name}});
     }
     if (parts.size() == 2 && parts[1] == "session") {
         route.label = "session";
         need(method == "POST");
-        const std::string id = authenticate();
-        return Json(200, {{"id", id}, {"name", store_.PlayerName(id).value_or("")}});
+        const std::string id = co_await Authenticate(request);
+        const auto name = co_await store_.PlayerName(id);
+        co_return Json(200, {{"id", id}, {"name", name.value_or("")}});
     }
     if (parts.size() == 2 && parts[1] == "achievements") {
         route.label = "achievements";
         need(get);
-        const std::string id = authenticate();
-        return Json(200, {{"achievements", store_.Achievements(id)}});
+        const std::string id = co_await Authenticate(request);
+        const auto achievements = co_await store_.Achievements(id);
+        co_return Json(200, {{"achievements", achievements}});
     }
     if (parts.size() == 3 && parts[1] == "achievements") {
         route.label = "unlock";
         need(method == "PUT" || method == "POST");
         if (!IsAchievementId(parts[2])) throw Failure{400, "achievement ids are 1-64 of A-Z, a-z, 0-9, _, . and -"};
-        const std::string id = authenticate();
-        const bool fresh = store_.Unlock(id, parts[2]);
-        return Json(fresh ? 201 : 200, {{"achievement", parts[2]}, {"unlocked", true}, {"new", fresh}});
+        const std::string id = co_await Authenticate(request);
+        const bool fresh = co_await store_.Unlock(id, parts[2]);
+        co_return Json(fresh ? 201 : 200, {{"achievement", parts[2]}, {"unlocked", true}, {"new", fresh}});
     }
 
     if (parts.size() >= 4 && parts[1] == "boards") {
@@ -322,64 +316,82 @@ ApiResponse BoardApi::Dispatch(const ApiRequest& request, Route& route) {
             } else {
                 key = RandomHex(16);
             }
-            const std::string player = authenticate();
-            const auto outcome = store_.RecordSubmission(board, player, key, score->get<std::int64_t>(), version, Today());
+            const std::string player = co_await Authenticate(request);
+            const std::int64_t points = score->get<std::int64_t>();
+            const std::string today = Today();
+            const auto outcome = co_await store_.RecordSubmission(board, player, key, points, version, today);
             if (outcome.submission.score != score->get<std::int64_t>())
                 throw Failure{409, "this key was already used for another score"};
             // A retry re-queues a pending one: the first try may have stopped before the
             // queue took it. Verdicts are idempotent, so a second entry decides nothing twice.
-            if (outcome.submission.status == "pending")
-                queue_.Enqueue({"", board, player, key, outcome.submission.score, version, outcome.submission.day,
-                                std::move(body["replay"].get_ref<std::string&>())});
-            return Json(outcome.created ? 202 : 200, SubmissionJson(outcome.submission));
+            if (outcome.submission.status == "pending") {
+                const ReplayJob job{"", board, player, key, outcome.submission.score, version, outcome.submission.day,
+                                    std::move(body["replay"].get_ref<std::string&>())};
+                co_await queue_.Enqueue(job);
+            }
+            co_return Json(outcome.created ? 202 : 200, SubmissionJson(outcome.submission));
         }
         if (what == "scores" && parts.size() == 5) {
             route.label = "submission";
             need(get);
             if (!IsIdempotencyKey(parts[4])) throw Failure{400, "key must be 1-64 of A-Z, a-z, 0-9, _ and -"};
-            const std::string player = authenticate();
-            const auto s = store_.Submission(board, player, parts[4]);
+            const std::string player = co_await Authenticate(request);
+            const auto s = co_await store_.Submission(board, player, parts[4]);
             if (!s) throw Failure{404, "no such submission"};
-            return Json(200, SubmissionJson(*s));
+            co_return Json(200, SubmissionJson(*s));
         }
         const std::string day = DayFrom(query);
         if (what == "top" && parts.size() == 4) {
             route.label = "top";
             need(get);
             const int n = CountFrom(query, 10, 100);
-            return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(store_.Top(board, day, n))}});
+            const auto entries = co_await store_.Top(board, day, n);
+            co_return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(entries)}});
         }
         if (what == "around" && parts.size() == 5) {
             route.label = "around";
             need(get);
             const std::string player = PlayerSegment(parts, 4);
             const int n = CountFrom(query, 5, 50);
-            return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(store_.Around(board, day, player, n))}});
+            const auto entries = co_await store_.Around(board, day, player, n);
+            co_return Json(200, {{"board", board}, {"day", day}, {"entries", EntriesJson(entries)}});
         }
         if (what == "players" && parts.size() == 5) {
             route.label = "standing";
             need(get);
             const std::string player = PlayerSegment(parts, 4);
-            const auto s = store_.StandingOf(board, day, player);
+            const auto s = co_await store_.StandingOf(board, day, player);
             if (!s) throw Failure{404, "this player has no verified score on this board"};
-            return Json(200, {{"board", board}, {"day", day}, {"player", player}, {"rank", s->rank}, {"score", s->score}});
+            co_return Json(200, {{"board", board}, {"day", day}, {"player", player}, {"rank", s->rank}, {"score", s->score}});
         }
         if (what == "me" && parts.size() == 4) {
             route.label = "me";
             need(get);
-            const std::string player = authenticate();
+            const std::string player = co_await Authenticate(request);
             json out = {{"board", board}, {"day", day}, {"player", player}};
-            if (const auto s = store_.StandingOf(board, day, player)) {
+            if (const auto s = co_await store_.StandingOf(board, day, player)) {
                 out["rank"] = s->rank;
                 out["score"] = s->score;
             }
             json pending = json::array();
-            for (const auto& p : store_.PendingSubmissions(board, player)) pending.push_back(SubmissionJson(p));
+            for (const auto& p : co_await store_.PendingSubmissions(board, player)) pending.push_back(SubmissionJson(p));
             out["pending"] = pending;
-            return Json(200, out);
+            co_return Json(200, out);
         }
     }
     throw Failure{404, "no such resource"};
+}
+
+
+net::awaitable<std::string> BoardApi::Authenticate(const ApiRequest& request) {
+    const std::string& h = request.authorization;
+    if (h.empty()) throw Failure{401, "this request needs Authorization: Bearer TOKEN"};
+    if (h.rfind("Bearer ", 0) != 0 || !IsTokenText(h.substr(7))) throw Failure{401, "the token is malformed"};
+    const std::string token = h.substr(7);
+    const auto player = co_await store_.Authenticate(token);
+    if (!player) throw Failure{401, "unknown token"};
+    if (!players_.Allow(*player)) throw Failure{429, "too many requests for this player"};
+    co_return *player;
 }
 
 }  // namespace bulwark::board

@@ -5,12 +5,12 @@
 // Every request that changes data carries "Authorization: Bearer TOKEN", and the
 // player it acts for is the token's: no path or body names the player to change.
 //
-// Handle() is safe from any number of threads at once.
+// Handle() is safe from any number of threads at once, each on its own io_context.
 #pragma once
 
-#include "server/AddressLimiter.h"
 #include "server/BoardStore.h"
 #include "server/Metrics.h"
+#include "server/RateLimiter.h"
 #include "server/ReplayQueue.h"
 
 #include <string>
@@ -38,7 +38,7 @@ struct ApiSettings {
     std::vector<std::string> acceptedVersions;  // game versions whose replays are taken
     double addressRate = 50;                    // requests per second per address
     double addressBurst = 100;
-    long long playerRate = 20;  // requests with a token per second per player
+    long long playerRate = 20;  // requests with a token per second per player (and its burst)
     std::size_t maxReplayBytes = 256 * 1024;
     bool trustForwarded = false;  // behind HAProxy: the client is the last X-Forwarded-For
 };
@@ -50,17 +50,21 @@ class BoardApi {
 public:
     BoardApi(BoardStore& store, ReplayQueue& queue, Metrics& metrics, ApiSettings settings);
 
-    ApiResponse Handle(const ApiRequest& request);
+    // A coroutine on the io_context of the connection that asked.
+    net::awaitable<ApiResponse> Handle(ApiRequest request);
 
 private:
     struct Route;
-    ApiResponse Dispatch(const ApiRequest& request, Route& route);
+    net::awaitable<ApiResponse> Dispatch(const ApiRequest& request, Route& route);
+    // The player a token names; every call that changes data goes through here.
+    net::awaitable<std::string> Authenticate(const ApiRequest& request);
 
     BoardStore& store_;
     ReplayQueue& queue_;
     Metrics& metrics_;
     ApiSettings settings_;
-    AddressLimiter addresses_;
+    RateLimiter addresses_;
+    RateLimiter players_;
 };
 
 }  // namespace bulwark::board

@@ -40,14 +40,6 @@ void ThrowOnError(const Reply& r) {
     if (r.IsError()) throw std::runtime_error("redis: " + r.str);
 }
 
-// KEYS: token key, counter key. Returns {count, id}, or {0, ''} for an unknown token.
-constexpr const char* kAuthLua = R"(
-local id = redis.call('GET', KEYS[1])
-if not id then return {0, ''} end
-local n = redis.call('INCR', KEYS[2])
-if n == 1 then redis.call('EXPIRE', KEYS[2], 2) end
-return {n, id})";
-
 // KEYS: submission, pending set. ARGV: player, score, version, day, key, now.
 constexpr const char* kSubmitLua = R"(
 if redis.call('EXISTS', KEYS[1]) == 1 then
@@ -81,21 +73,21 @@ struct Script {
     std::string_view text;
     std::string sha;
 
-    // args: the key count, the keys, the arguments.
-    Reply Run(SharedRedisConnection& c, std::vector<std::string_view> args) const {
-        args.insert(args.begin(), {"EVALSHA", sha});
-        Reply r = c.Command(args);
-        if (!r.IsError() || r.str.rfind("NOSCRIPT", 0) != 0) return r;
-        args[0] = "EVAL";
-        args[1] = text;
-        return c.Command(args);
+    // args: the key count, the keys, the arguments; copied before this returns.
+    template <class... Args>
+    net::awaitable<Reply> Run(AsyncRedisConnection& c, const Args&... args) const {
+        return Run(c, std::vector<std::string>{"EVALSHA", sha, std::string(args)...});
+    }
+    net::awaitable<Reply> Run(AsyncRedisConnection& c, std::vector<std::string> owned) const {
+        std::vector<std::string_view> command(owned.begin(), owned.end());
+        Reply r = co_await c.Command(command);
+        if (!r.IsError() || r.str.rfind("NOSCRIPT", 0) != 0) co_return r;
+        command[0] = "EVAL";
+        command[1] = text;
+        co_return co_await c.Command(command);
     }
 };
 
-const Script& AuthScript() {
-    static const Script s(kAuthLua);
-    return s;
-}
 const Script& SubmitScript() {
     static const Script s(kSubmitLua);
     return s;
@@ -118,89 +110,115 @@ SubmissionInfo FromFields(const std::string& key, const std::vector<Reply>& f, s
 
 }  // namespace
 
-BoardStore::Created BoardStore::CreatePlayer(const std::string& name) {
+net::awaitable<BoardStore::Created> BoardStore::CreatePlayer(const std::string& name) {
     Created created{NewPlayerId(), NewToken()};
-    auto& c = pool_.Take();
+    auto& c = *co_await pool_.Take();
     const std::string player = PlayerKey(created.id);
     const std::string now = Now();
     // Player first: a token never points at a player that is not there.
-    ThrowOnError(c.Command({"HSET", player, "name", name, "created", now}));
-    ThrowOnError(c.Command({"SET", TokenKey(Sha256Hex(created.token)), created.id}));
-    return created;
+    ThrowOnError(co_await c.Command("HSET", player, "name", name, "created", now));
+    const std::string token = TokenKey(Sha256Hex(created.token));
+    ThrowOnError(co_await c.Command("SET", token, created.id));
+    co_return created;
 }
 
-std::optional<BoardStore::Auth> BoardStore::Authenticate(const std::string& token) {
+net::awaitable<std::optional<std::string>> BoardStore::Authenticate(const std::string& token) {
     const std::string hash = Sha256Hex(token);
-    const std::string counter = "rl:{" + hash + "}:" + Now();
-    auto& c = pool_.Take();
-    const Reply r = AuthScript().Run(c, {"2", TokenKey(hash), counter});
+    {
+        std::lock_guard lock(tokensMutex_);
+        if (const auto it = tokens_.find(hash); it != tokens_.end()) co_return it->second;
+    }
+    const std::string key = TokenKey(hash);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("GET", key);
     ThrowOnError(r);
-    if (r.elements.size() != 2 || ToInt(r.elements[0]) == 0) return std::nullopt;
-    return Auth{r.elements[1].str, ToInt(r.elements[0])};
+    // Unknown tokens are not remembered: one may be made on another server meanwhile.
+    if (r.IsNil()) co_return std::nullopt;
+    std::lock_guard lock(tokensMutex_);
+    // A bound on memory: a flood of players only costs a trip to Redis each afterwards.
+    if (tokens_.size() >= kRememberedTokens) tokens_.clear();
+    tokens_.emplace(hash, r.str);
+    co_return r.str;
 }
 
-std::optional<std::string> BoardStore::PlayerName(const std::string& id) {
-    auto& c = pool_.Take();
-    const Reply r = c.Command({"HGET", PlayerKey(id), "name"});
+net::awaitable<std::optional<std::string>> BoardStore::PlayerName(const std::string& id) {
+    const std::string key = PlayerKey(id);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("HGET", key, "name");
     ThrowOnError(r);
-    if (r.IsNil()) return std::nullopt;
-    return r.str;
+    if (r.IsNil()) co_return std::nullopt;
+    co_return r.str;
 }
 
-SubmitOutcome BoardStore::RecordSubmission(const std::string& board, const std::string& player,
-                                           const std::string& key, std::int64_t score, const std::string& version,
-                                           const std::string& day) {
-    auto& c = pool_.Take();
-    const Reply r = SubmitScript().Run(c, {"2", SubmissionKey(board, player, key), PendingKey(board, player), player,
-                                                std::to_string(score), version, day, key, Now()});
+net::awaitable<SubmitOutcome> BoardStore::RecordSubmission(const std::string& board, const std::string& player,
+                                                           const std::string& key, std::int64_t score,
+                                                           const std::string& version, const std::string& day) {
+    const std::string submission = SubmissionKey(board, player, key);
+    const std::string pending = PendingKey(board, player);
+    const std::string points = std::to_string(score);
+    const std::string now = Now();
+    auto& c = *co_await pool_.Take();
+    const Reply r =
+        co_await SubmitScript().Run(c, "2", submission, pending, player, points, version, day, key, now);
     ThrowOnError(r);
     if (r.elements.size() != 6) throw std::runtime_error("redis: unexpected reply to a submission");
-    return SubmitOutcome{ToInt(r.elements[0]) == 1, FromFields(key, r.elements, 1)};
+    co_return SubmitOutcome{ToInt(r.elements[0]) == 1, FromFields(key, r.elements, 1)};
 }
 
-std::optional<SubmissionInfo> BoardStore::Submission(const std::string& board, const std::string& player,
-                                                     const std::string& key) {
-    auto& c = pool_.Take();
-    const Reply r =
-        c.Command({"HMGET", SubmissionKey(board, player, key), "score", "status", "reason", "day", "version"});
+net::awaitable<std::optional<SubmissionInfo>> BoardStore::Submission(const std::string& board,
+                                                                     const std::string& player,
+                                                                     const std::string& key) {
+    const std::string submission = SubmissionKey(board, player, key);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("HMGET", submission, "score", "status", "reason", "day", "version");
     ThrowOnError(r);
-    if (r.elements.size() != 5 || r.elements[1].IsNil()) return std::nullopt;
-    return FromFields(key, r.elements, 0);
+    if (r.elements.size() != 5 || r.elements[1].IsNil()) co_return std::nullopt;
+    co_return FromFields(key, r.elements, 0);
 }
 
-std::vector<SubmissionInfo> BoardStore::PendingSubmissions(const std::string& board, const std::string& player) {
-    auto& c = pool_.Take();
-    const Reply keys = c.Command({"SMEMBERS", PendingKey(board, player)});
+net::awaitable<std::vector<SubmissionInfo>> BoardStore::PendingSubmissions(const std::string& board,
+                                                                           const std::string& player) {
+    const std::string pending = PendingKey(board, player);
+    auto& c = *co_await pool_.Take();
+    const Reply keys = co_await c.Command("SMEMBERS", pending);
     ThrowOnError(keys);
     std::vector<std::string> names;
     std::vector<std::vector<std::string_view>> commands;
     for (const auto& k : keys.elements) names.push_back(SubmissionKey(board, player, k.str));
     for (const auto& n : names) commands.push_back({"HMGET", n, "score", "status", "reason", "day", "version"});
     std::vector<SubmissionInfo> out;
-    if (commands.empty()) return out;
-    const auto replies = c.Pipeline(commands);
+    if (commands.empty()) co_return out;
+    const auto replies = co_await c.Pipeline(commands);
     for (std::size_t i = 0; i < replies.size(); ++i)
         if (replies[i].elements.size() == 5 && !replies[i].elements[1].IsNil())
             out.push_back(FromFields(keys.elements[i].str, replies[i].elements, 0));
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
-    return out;
+    co_return out;
 }
 
-bool BoardStore::Settle(const std::string& board, const std::string& player, const std::string& key,
-                        const std::string& day, bool verified, const std::string& reason) {
-    auto& c = pool_.Take();
-    const Reply r = SettleScript().Run(c, {"4", SubmissionKey(board, player, key),
-                                PendingKey(board, player), BoardKey(board, ""), BoardKey(board, day),
-                                verified ? "verified" : "rejected", reason, key, std::to_string(kDayBoardSeconds),
-                                std::to_string(kDecidedSubmissionSeconds)});
+net::awaitable<bool> BoardStore::Settle(const std::string& board, const std::string& player, const std::string& key,
+                                        const std::string& day, bool verified, const std::string& reason) {
+    const std::string submission = SubmissionKey(board, player, key);
+    const std::string pending = PendingKey(board, player);
+    const std::string all = BoardKey(board, "");
+    const std::string daily = BoardKey(board, day);
+    const std::string dayLife = std::to_string(kDayBoardSeconds);
+    const std::string decidedLife = std::to_string(kDecidedSubmissionSeconds);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await SettleScript().Run(c, "4", submission, pending, all, daily,
+                                                    verified ? "verified" : "rejected", reason, key, dayLife,
+                                                    decidedLife);
     ThrowOnError(r);
-    return ToInt(r) == 1;
+    co_return ToInt(r) == 1;
 }
 
-std::vector<BoardEntry> BoardStore::Range(SharedRedisConnection& c, const std::string& key, std::int64_t start, int count) {
+net::awaitable<std::vector<BoardEntry>> BoardStore::Range(AsyncRedisConnection& c, const std::string& key,
+                                                          std::int64_t start, int count) {
     std::vector<BoardEntry> out;
-    if (count <= 0) return out;
-    const Reply r = c.Command({"ZREVRANGE", key, std::to_string(start), std::to_string(start + count - 1), "WITHSCORES"});
+    if (count <= 0) co_return out;
+    const std::string first = std::to_string(start);
+    const std::string last = std::to_string(start + count - 1);
+    const Reply r = co_await c.Command("ZREVRANGE", key, first, last, "WITHSCORES");
     ThrowOnError(r);
     std::vector<std::string> playerKeys;
     for (std::size_t i = 0; i + 1 < r.elements.size(); i += 2) {
@@ -213,58 +231,64 @@ std::vector<BoardEntry> BoardStore::Range(SharedRedisConnection& c, const std::s
     }
     std::vector<std::vector<std::string_view>> commands;
     for (const auto& k : playerKeys) commands.push_back({"HGET", k, "name"});
-    if (commands.empty()) return out;
-    const auto names = c.Pipeline(commands);
+    if (commands.empty()) co_return out;
+    const auto names = co_await c.Pipeline(commands);
     for (std::size_t i = 0; i < names.size(); ++i) out[i].name = names[i].str;
-    return out;
+    co_return out;
 }
 
-std::vector<BoardEntry> BoardStore::Top(const std::string& board, const std::string& day, int count) {
-    auto& c = pool_.Take();
-    return Range(c, BoardKey(board, day), 0, count);
-}
-
-std::vector<BoardEntry> BoardStore::Around(const std::string& board, const std::string& day,
-                                           const std::string& player, int count) {
-    auto& c = pool_.Take();
+net::awaitable<std::vector<BoardEntry>> BoardStore::Top(const std::string& board, const std::string& day,
+                                                        int count) {
     const std::string key = BoardKey(board, day);
-    const Reply rank = c.Command({"ZREVRANK", key, player});
+    auto& c = *co_await pool_.Take();
+    co_return co_await Range(c, key, 0, count);
+}
+
+net::awaitable<std::vector<BoardEntry>> BoardStore::Around(const std::string& board, const std::string& day,
+                                                           const std::string& player, int count) {
+    const std::string key = BoardKey(board, day);
+    auto& c = *co_await pool_.Take();
+    const Reply rank = co_await c.Command("ZREVRANK", key, player);
     ThrowOnError(rank);
-    if (rank.IsNil()) return {};
+    if (rank.IsNil()) co_return std::vector<BoardEntry>{};
     const std::int64_t start = std::max<std::int64_t>(0, rank.integer - count / 2);
-    return Range(c, key, start, count);
+    co_return co_await Range(c, key, start, count);
 }
 
-std::optional<Standing> BoardStore::StandingOf(const std::string& board, const std::string& day,
-                                               const std::string& player) {
-    auto& c = pool_.Take();
+net::awaitable<std::optional<Standing>> BoardStore::StandingOf(const std::string& board, const std::string& day,
+                                                               const std::string& player) {
     const std::string key = BoardKey(board, day);
-    const auto r = c.Pipeline({{"ZREVRANK", key, player}, {"ZSCORE", key, player}});
+    auto& c = *co_await pool_.Take();
+    const std::vector<std::vector<std::string_view>> commands{{"ZREVRANK", key, player}, {"ZSCORE", key, player}};
+    const auto r = co_await c.Pipeline(commands);
     ThrowOnError(r[0]);
-    if (r[0].IsNil() || r[1].IsNil()) return std::nullopt;
-    return Standing{r[0].integer + 1, ToInt(r[1])};
+    if (r[0].IsNil() || r[1].IsNil()) co_return std::nullopt;
+    co_return Standing{r[0].integer + 1, ToInt(r[1])};
 }
 
-bool BoardStore::Unlock(const std::string& player, const std::string& achievement) {
-    auto& c = pool_.Take();
-    const Reply r = c.Command({"SADD", AchievementsKey(player), achievement});
+net::awaitable<bool> BoardStore::Unlock(const std::string& player, const std::string& achievement) {
+    const std::string key = AchievementsKey(player);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("SADD", key, achievement);
     ThrowOnError(r);
-    return r.integer == 1;
+    co_return r.integer == 1;
 }
 
-std::vector<std::string> BoardStore::Achievements(const std::string& player) {
-    auto& c = pool_.Take();
-    const Reply r = c.Command({"SMEMBERS", AchievementsKey(player)});
+net::awaitable<std::vector<std::string>> BoardStore::Achievements(const std::string& player) {
+    const std::string key = AchievementsKey(player);
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("SMEMBERS", key);
     ThrowOnError(r);
     std::vector<std::string> out;
     for (const auto& e : r.elements) out.push_back(e.str);
     std::sort(out.begin(), out.end());
-    return out;
+    co_return out;
 }
 
-bool BoardStore::Ping() {
-    auto& c = pool_.Take();
-    return c.Command({"PING"}).str == "PONG";
+net::awaitable<bool> BoardStore::Ping() {
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("PING");
+    co_return r.str == "PONG";
 }
 
 }  // namespace bulwark::board

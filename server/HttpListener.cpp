@@ -1,9 +1,13 @@
 #include "server/HttpListener.h"
 
 #include <boost/asio.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <sched.h>
 #include <thread>
 #include <vector>
 
@@ -54,7 +58,14 @@ private:
         in.remote = remote_;
         in.authorization = std::string(request[http::field::authorization]);
         in.forwardedFor = std::string(request["X-Forwarded-For"]);
-        Write(api_.Handle(in), request.method() == http::verb::head, request.keep_alive(), request.version());
+        const bool head = request.method() == http::verb::head;
+        net::co_spawn(stream_.get_executor(), api_.Handle(std::move(in)),
+                      [self = shared_from_this(), head, keepAlive = request.keep_alive(),
+                       version = request.version()](std::exception_ptr error, ApiResponse out) {
+                          // Handle answers every failure itself; this is only for one it could not.
+                          if (error) return self->Answer(500, "internal error", false);
+                          self->Write(std::move(out), head, keepAlive, version);
+                      });
     }
 
     void Answer(int status, const std::string& message, bool keepAlive) {
@@ -95,15 +106,28 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
 };
 
+// Threads left at 0 become one per core the process may run on.
+ListenerSettings Resolved(ListenerSettings s) {
+    if (s.threads > 0) return s;
+    cpu_set_t cores;
+    s.threads = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 0;
+    if (s.threads <= 0) s.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return s;
+}
+
 }  // namespace
 
 struct HttpListener::State {
     State(BoardApi& api, ListenerSettings s)
-        : api(api), settings(std::move(s)), io(settings.threads), acceptor(io) {}
+        : api(api), settings(std::move(s)) {
+        for (int i = 0; i < std::max(1, settings.threads); ++i) ios.push_back(std::make_unique<net::io_context>(1));
+        acceptor.emplace(*ios[0]);
+    }
 
     void Accept() {
-        acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
+        net::io_context& io = *ios[next++ % ios.size()];
+        acceptor->async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
             if (!ec) std::make_shared<Session>(std::move(socket), api, settings.requestDeadline)->Read();
             Accept();
         });
@@ -111,24 +135,30 @@ struct HttpListener::State {
 
     BoardApi& api;
     ListenerSettings settings;
-    net::io_context io;
-    tcp::acceptor acceptor;
+    std::vector<std::unique_ptr<net::io_context>> ios;
+    std::size_t next = 0;
+    std::optional<tcp::acceptor> acceptor;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     std::vector<std::thread> threads;
     bool stopped = false;
     int port = 0;
 };
 
 HttpListener::HttpListener(BoardApi& api, ListenerSettings settings)
-    : state_(std::make_unique<State>(api, std::move(settings))) {
+    : state_(std::make_unique<State>(api, Resolved(std::move(settings)))) {
     auto& s = *state_;
     const tcp::endpoint endpoint(net::ip::make_address(s.settings.address), static_cast<unsigned short>(s.settings.port));
-    s.acceptor.open(endpoint.protocol());
-    s.acceptor.set_option(net::socket_base::reuse_address(true));
-    s.acceptor.bind(endpoint);
-    s.acceptor.listen(net::socket_base::max_listen_connections);
-    s.port = s.acceptor.local_endpoint().port();
+    s.acceptor->open(endpoint.protocol());
+    s.acceptor->set_option(net::socket_base::reuse_address(true));
+    s.acceptor->bind(endpoint);
+    s.acceptor->listen(net::socket_base::max_listen_connections);
+    s.port = s.acceptor->local_endpoint().port();
     s.Accept();
-    for (int i = 0; i < s.settings.threads; ++i) s.threads.emplace_back([&s] { s.io.run(); });
+    for (auto& io : s.ios) {
+        // Each thread's io_context would return at once while it has no connection yet.
+        s.guards.emplace_back(net::make_work_guard(*io));
+        s.threads.emplace_back([&io] { io->run(); });
+    }
 }
 
 HttpListener::~HttpListener() { Stop(); }
@@ -139,11 +169,11 @@ void HttpListener::Stop() {
     auto& s = *state_;
     if (s.stopped) return;
     s.stopped = true;
-    net::post(s.io, [&s] {
+    net::post(*s.ios[0], [&s] {
         beast::error_code ec;
-        s.acceptor.close(ec);
+        s.acceptor->close(ec);
     });
-    s.io.stop();
+    for (auto& io : s.ios) io->stop();
     for (auto& t : s.threads) t.join();
 }
 

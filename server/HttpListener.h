@@ -1,9 +1,9 @@
-// The board's HTTP/1.1 front on Boost.Beast: connections are held asynchronously, so
-// a slow or idle client holds a socket, never a thread; each whole request must arrive
-// within `requestDeadline` (headers and body together) or the connection is dropped.
-// A parsed request is answered on the thread that read it, which waits on Redis
-// meanwhile: `threads` bounds the requests answered at once, while the others' reads
-// and writes go on. Plain HTTP: TLS ends at HAProxy in front.
+// The board's HTTP/1.1 front on Boost.Beast. Each thread runs an io_context of its own
+// and keeps the connections it was given, so a request is read, answered (a coroutine
+// that awaits Redis without holding the thread) and written on one thread, with no
+// locks or hand-offs between threads. A slow or idle client holds a socket, never a
+// thread; each whole request must arrive within `requestDeadline` (headers and body
+// together) or the connection is dropped. Plain HTTP: TLS ends at HAProxy in front.
 #pragma once
 
 #include "server/BoardApi.h"
@@ -17,10 +17,7 @@ namespace bulwark::board {
 struct ListenerSettings {
     std::string address = "127.0.0.1";
     int port = 0;  // 0: any free port (Port() tells which)
-    // Handing a request to another thread and its answer back cost more than the
-    // work itself, so the connection threads answer too; enough of them to keep
-    // Redis busy while each waits for its replies.
-    int threads = 32;
+    int threads = 0;  // 0: one for each core this process may use
     std::chrono::milliseconds requestDeadline{10000};
 };
 

@@ -1,14 +1,13 @@
 #include "server/RedisPool.h"
 
+#include <boost/asio/this_coro.hpp>
+
 namespace bulwark::board {
 
-RedisPool::RedisPool(RedisAddress address, int connections) : address_(std::move(address)) {
-    for (int i = 0; i < std::max(1, connections); ++i)
-        connections_.push_back(std::make_unique<SharedRedisConnection>(address_));
-}
-
-SharedRedisConnection& RedisPool::Take() {
-    return *connections_[next_.fetch_add(1, std::memory_order_relaxed) % connections_.size()];
+net::awaitable<AsyncRedisConnection*> RedisPool::Take() const {
+    const auto executor = co_await net::this_coro::executor;
+    auto& context = net::query(executor, net::execution::context);
+    co_return &net::use_service<RedisService>(context).Connection(executor, address_);
 }
 
 }  // namespace bulwark::board

@@ -1,29 +1,22 @@
-// The request threads' connections to one Redis address: a few shared connections
-// (see SharedRedisConnection) that every request uses at once, so commands of
-// concurrent requests reach Redis together.
+// The requests' connections to one Redis address: one for each io_context (each
+// request thread), made when a coroutine on it first asks, so the commands of all the
+// requests a thread has in flight share one connection and reach Redis together.
 #pragma once
 
-#include "server/SharedRedisConnection.h"
-
-#include <atomic>
-#include <memory>
-#include <vector>
+#include "server/AsyncRedisConnection.h"
 
 namespace bulwark::board {
 
 class RedisPool {
 public:
-    static constexpr int kDefaultConnections = 2;
-    explicit RedisPool(RedisAddress address, int connections = kDefaultConnections);
+    explicit RedisPool(RedisAddress address) : address_(std::move(address)) {}
 
-    // A connection for the next command or pipeline; the calls spread over them in turn.
-    SharedRedisConnection& Take();
+    // The connection of the io_context the calling coroutine runs on.
+    net::awaitable<AsyncRedisConnection*> Take() const;
     const RedisAddress& Address() const { return address_; }
 
 private:
     RedisAddress address_;
-    std::vector<std::unique_ptr<SharedRedisConnection>> connections_;
-    std::atomic<std::size_t> next_{0};
 };
 
 }  // namespace bulwark::board

@@ -35,11 +35,12 @@ void ReplayQueue::EnsureGroup(RedisConnection& c, const std::string& version) {
     if (r.IsError() && r.str.rfind("BUSYGROUP", 0) != 0) throw std::runtime_error("redis: " + r.str);
 }
 
-void ReplayQueue::Enqueue(const ReplayJob& job) {
-    auto& c = pool_.Take();
+net::awaitable<void> ReplayQueue::Enqueue(const ReplayJob& job) {
+    const std::string key = StreamKey(job.version);
     const std::string score = std::to_string(job.score);
-    const Reply r = c.Command({"XADD", StreamKey(job.version), "*", "board", job.board, "player", job.player, "key",
-                                job.key, "score", score, "day", job.day, "replay", job.replay});
+    auto& c = *co_await pool_.Take();
+    const Reply r = co_await c.Command("XADD", key, "*", "board", job.board, "player", job.player, "key", job.key,
+                                        "score", score, "day", job.day, "replay", job.replay);
     if (r.IsError()) throw std::runtime_error("redis: " + r.str);
 }
 
@@ -70,14 +71,15 @@ void ReplayQueue::Done(RedisConnection& c, const ReplayJob& job) {
     c.Pipeline({{"XACK", key, kGroup, job.id}, {"XDEL", key, job.id}});
 }
 
-ReplayQueue::Depth ReplayQueue::DepthOf(const std::string& version) {
-    auto& c = pool_.Take();
+net::awaitable<ReplayQueue::Depth> ReplayQueue::DepthOf(const std::string& version) {
     const std::string key = StreamKey(version);
-    const auto r = c.Pipeline({{"XLEN", key}, {"XPENDING", key, kGroup}});
+    auto& c = *co_await pool_.Take();
+    const std::vector<std::vector<std::string_view>> commands{{"XLEN", key}, {"XPENDING", key, kGroup}};
+    const auto r = co_await c.Pipeline(commands);
     Depth d;
     if (r[0].type == Reply::Type::Integer) d.entries = r[0].integer;
     if (!r[1].elements.empty() && r[1].elements[0].type == Reply::Type::Integer) d.pending = r[1].elements[0].integer;
-    return d;
+    co_return d;
 }
 
 }  // namespace bulwark::board

@@ -23,7 +23,7 @@ public:
     static std::string StreamKey(const std::string& version) { return "replays:" + version; }
 
     void EnsureGroup(RedisConnection& c, const std::string& version);
-    void Enqueue(const ReplayJob& job);
+    net::awaitable<void> Enqueue(const ReplayJob& job);
     // The next job for `consumer` (one claimed from a dead worker first), waiting up to
     // `block` for one to arrive. `c` is the worker's own connection.
     std::optional<ReplayJob> Next(RedisConnection& c, const std::string& version, const std::string& consumer,
@@ -34,7 +34,7 @@ public:
         long long entries = 0;  // waiting or being verified
         long long pending = 0;  // delivered to a worker, not yet decided
     };
-    Depth DepthOf(const std::string& version);
+    net::awaitable<Depth> DepthOf(const std::string& version);
 
 private:
     RedisPool& pool_;

@@ -38,8 +38,6 @@ const char* ServerUsage() {
            "  --port N                port (8080; 0 picks a free one)\n"
            "  --redis HOST:PORT       the store: Redis or the proxy in front of its shards (127.0.0.1:6379)\n"
            "  --queue HOST:PORT       the Redis holding the replay queue (the store's)\n"
-           "  --redis-connections N   connections per Redis address, shared by the requests (2);\n"
-           "                          fewer batch more commands per system call at Redis\n"
            "  --accept-version V      game version whose replays are taken (repeatable; this build's)\n"
            "  --workers N             verifier workers in this process (0)\n"
            "  --game PATH             the game executable the workers replay with\n"
@@ -48,7 +46,7 @@ const char* ServerUsage() {
            "  --address-burst B       burst per address (100)\n"
            "  --player-rate R         requests per second per player (20)\n"
            "  --trust-forwarded       take the client address from X-Forwarded-For (behind HAProxy)\n"
-           "  --threads N             requests answered at once, each waiting on Redis (32)\n"
+           "  --threads N             threads serving requests (one per core this process may use)\n"
            "  --request-deadline-ms N a whole request must arrive within this (10000)\n";
 }
 
@@ -85,7 +83,6 @@ std::optional<ServerOptions> ParseServerOptions(int argc, char** argv, std::stri
         else if (a == "--address-rate") { if (!ParseNumber(value(), o.api.addressRate, 0.001, 1e9)) return bad(argv[i]); }
         else if (a == "--address-burst") { if (!ParseNumber(value(), o.api.addressBurst, 1.0, 1e9)) return bad(argv[i]); }
         else if (a == "--player-rate") { if (!ParseNumber(value(), o.api.playerRate, 1LL, 1000000000LL)) return bad(argv[i]); }
-        else if (a == "--redis-connections") { if (!ParseNumber(value(), o.redisConnections, 1, 64)) return bad(argv[i]); }
         else if (a == "--threads") { if (!ParseNumber(value(), o.listener.threads, 1, 4096)) return bad(argv[i]); }
         else if (a == "--request-deadline-ms") {
             long long ms = 0;

@@ -15,7 +15,6 @@ namespace bulwark::board {
 struct ServerOptions {
     RedisAddress store;
     RedisAddress queue;  // the replay queue's Redis (the store's unless --queue)
-    int redisConnections = RedisPool::kDefaultConnections;  // per address, shared by the requests
     ListenerSettings listener;
     ApiSettings api;
     bool serve = true;  // false: verifier workers only

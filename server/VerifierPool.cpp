@@ -47,7 +47,7 @@ void VerifierPool::Run(int index) {
                 std::fprintf(stderr, "bulwark-board: rejected %s on %s (player %s, score %lld): %s\n", job->key.c_str(),
                              job->board.c_str(), job->player.c_str(), static_cast<long long>(job->score),
                              verdict.reason.c_str());
-            if (store_.Settle(job->board, job->player, job->key, job->day, verdict.verified, verdict.reason))
+            if (RunHere(store_.Settle(job->board, job->player, job->key, job->day, verdict.verified, verdict.reason)))
                 metrics_.CountVerification(verdict.verified);
             queue_.Done(c, *job);
         } catch (const StoreUnavailable&) {

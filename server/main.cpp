@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    RedisPool storePool(options->store, options->redisConnections);
-    RedisPool queuePool(options->queue, options->redisConnections);
+    RedisPool storePool(options->store);
+    RedisPool queuePool(options->queue);
     BoardStore store(storePool);
     ReplayQueue queue(queuePool);
     Metrics metrics;

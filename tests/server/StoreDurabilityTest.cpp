@@ -62,7 +62,7 @@ TEST(StoreDurabilityTest, AcknowledgedScoresSurviveRedisKilledAndRestarted) {
         missing += Call(s.client, "GET", "/v1/boards/main/scores/" + key, "", players[c].token).status != 200;
     EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged";
     // The queue kept them too: one entry per acknowledged submission at least.
-    EXPECT_GE(s.queue.DepthOf(kVersion).entries, static_cast<long long>(acknowledged.size()));
+    EXPECT_GE(RunHere(s.queue.DepthOf(kVersion)).entries, static_cast<long long>(acknowledged.size()));
 }
 
 }  // namespace

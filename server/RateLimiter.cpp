@@ -1,10 +1,10 @@
-#include "server/AddressLimiter.h"
+#include "server/RateLimiter.h"
 
 #include <algorithm>
 
 namespace bulwark::board {
 
-bool AddressLimiter::Allow(const std::string& address, double cost) {
+bool RateLimiter::Allow(const std::string& key, double cost) {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     // Full buckets say nothing: drop them now and then so the map stays small.
@@ -15,7 +15,7 @@ bool AddressLimiter::Allow(const std::string& address, double cost) {
         }
         lastSweep_ = now;
     }
-    auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
+    auto [it, fresh] = buckets_.try_emplace(key, Bucket{burst_, now});
     Bucket& b = it->second;
     if (!fresh) {
         b.tokens = std::min(burst_, b.tokens + std::chrono::duration<double>(now - b.last).count() * rate_);
