@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Load on the board server, bounded in time, on loopback:
 #   bench/board_load.sh [SECONDS] [BUILD_DIR] [ROUNDS]   (10 s per row; build/release; 1)
-# Starts a redis-server in a temporary folder, measures redis-benchmark's bare ZADD rate
-# as the yardstick, then score submissions per second with p50/p99 latency (wrk with
-# bench/board_submit.lua) against one server, one server behind HAProxy and two behind
-# HAProxy, and prints the ratios against the targets.
+# Starts the store's and the queue's Redis in a temporary folder (the queue is its own
+# Redis, as behind the shard proxy), measures redis-benchmark's bare ZADD rate on the
+# store as the yardstick, then score submissions per second with p50/p99 latency (wrk
+# with bench/board_submit.lua) against one server, one server behind HAProxy and two
+# behind HAProxy, and prints the ratios against the targets.
 #
 # Cores are split so no part takes another's: each server its own two (0-1, 2-3), so
 # "a server" is the same unit in every row and the second one adds a machine's worth;
-# HAProxy 4-5, Redis 6, and the load 7-10. The yardstick loads Redis as wrk loads the
-# servers: the same cores, 4 threads, 64 connections, one request at a time on each.
+# HAProxy 4, 5 and 14; each Redis a core for its event loop and one beside it for its
+# append-only rewrite child and fsync thread (store 6 and 12, queue 11 and 13: on one
+# core the rewrite child took a fifth of the store's time and capped two servers at the
+# rate of one); the load 7-10. Each server row is loaded with CLIENTS connections per
+# server (128), enough to keep a server busy, each with one request at a time; the
+# yardstick loads Redis alike: the same cores, 4 threads, CLIENTS connections.
 # Each row also prints the cores each process used meanwhile, against the cores it
 # has, which tells what binds. On a shared machine give ROUNDS: the rows (and the
 # yardstick) then take turns that many times and each prints its median round, so a
@@ -19,6 +24,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-10}"
 build="${2:-$root/build/release}"
 rounds="${3:-1}"
+clients="${CLIENTS:-128}"
 exe="$build/server/bulwark-board"
 [ -x "$exe" ] || { echo "board_load: build bulwark-board first ($exe)" >&2; exit 1; }
 for tool in redis-server redis-benchmark wrk haproxy curl taskset; do
@@ -28,20 +34,26 @@ done
 . "$root/bench/board_common.sh" board-load
 wait_http() { for _ in $(seq 100); do curl -sf "http://127.0.0.1:$1/healthz" >/dev/null && return 0; sleep 0.1; done; return 1; }
 
-redis_port="$(free_port)"
-taskset -c 6 redis-server --port "$redis_port" --bind 127.0.0.1 --dir "$tmp" --appendonly yes --appendfsync everysec \
-  --save "" --daemonize no >"$tmp/redis.log" 2>&1 &
+start_redis() { # cores, port, name
+  mkdir -p "$tmp/$3"
+  taskset -c "$1" redis-server --port "$2" --bind 127.0.0.1 --dir "$tmp/$3" --appendonly yes --appendfsync everysec \
+    --save "" --daemonize no >"$tmp/$3.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do redis-cli -p "$2" ping >/dev/null 2>&1 && break; sleep 0.1; done
+}
+redis_port="$(free_port)"; queue_port="$(free_port)"
+start_redis 6,12 "$redis_port" store
 redis_pid=$!
-pids+=($!)
-for _ in $(seq 100); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.1; done
+start_redis 11,13 "$queue_port" queue
+queue_pid=$!
 
 zadd_rate() {
-  taskset -c 7-10 redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 600000 -c 64 --threads 4 -P 1 -q 2>/dev/null |
+  taskset -c 7-10 redis-benchmark -h 127.0.0.1 -p "$redis_port" -t zadd -n 600000 -c "$clients" --threads 4 -P 1 -q 2>/dev/null |
     tr '\r' '\n' | sed -n 's/^ZADD: \([0-9.]*\) requests per second.*/\1/p' | tail -1
 }
 
 start_server() { # core list, port
-  taskset -c "$1" "$exe" --port "$2" --redis "127.0.0.1:$redis_port" --accept-version "$version" \
+  taskset -c "$1" "$exe" --port "$2" --redis "127.0.0.1:$redis_port" --queue "127.0.0.1:$queue_port" --accept-version "$version" \
     --address-rate 1000000000 --address-burst 1000000000 --player-rate 1000000000 --trust-forwarded \
     >"$tmp/server-$2.log" 2>&1 &
   pids+=($!)
@@ -62,14 +74,14 @@ done
 
 # Cores used by a process (all its threads) from its clock ticks over a time.
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-run_wrk() { # label, port; prints the result line, then the cores each part used
-  local before=() after=() watched=("$redis_pid" "${server_pids[@]}" ${haproxy_pid:+"$haproxy_pid"}) p
+run_wrk() { # label, port, clients; prints the result line, then the cores each part used
+  local before=() after=() watched=("$redis_pid" "$queue_pid" "${server_pids[@]}" ${haproxy_pid:+"$haproxy_pid"}) p
   for p in "${watched[@]}"; do before+=("$(ticks "$p")"); done
   local t0; t0="$(date +%s.%N)"
   # wrk's own cores from the subshell's children's times, printed after its result.
   (
     BOARD_TOKENS="$tmp/tokens" BOARD_RUN="$1-$$" BOARD_VERSION="$version" \
-      taskset -c 7-10 wrk -t4 -c64 -d"${seconds}s" --timeout 5s -s "$root/bench/board_submit.lua" "http://127.0.0.1:$2" \
+      taskset -c 7-10 wrk -t4 -c"$3" -d"${seconds}s" --timeout 5s -s "$root/bench/board_submit.lua" "http://127.0.0.1:$2" \
       >"$tmp/wrk.out"
     times >"$tmp/wrk.times"
   )
@@ -95,7 +107,7 @@ haproxy_with() { # server ports...
     printf 'backend servers\n  balance roundrobin\n  http-reuse always\n'
     for p in "$@"; do printf '  server s%s 127.0.0.1:%s\n' "$p" "$p"; done
   } >"$tmp/haproxy.cfg"
-  taskset -c 4,5 haproxy -db -f "$tmp/haproxy.cfg" >"$tmp/haproxy.log" 2>&1 &
+  taskset -c 4,5,14 haproxy -db -f "$tmp/haproxy.cfg" >"$tmp/haproxy.log" 2>&1 &
   haproxy_pid=$!
   pids+=("$haproxy_pid")
   wait_http "$front"
@@ -106,12 +118,12 @@ stop_haproxy() { kill "$haproxy_pid"; wait "$haproxy_pid" 2>/dev/null || true; h
 zadds=(); ones=(); fronts=(); twos=()
 for round in $(seq "$rounds"); do
   zadds+=("$(zadd_rate)")
-  ones+=("$(run_wrk "one$round" "$port_a")")
+  ones+=("$(run_wrk "one$round" "$port_a" "$clients")")
   haproxy_with "$port_a"
-  fronts+=("$(run_wrk "one-front$round" "$front")")
+  fronts+=("$(run_wrk "one-front$round" "$front" "$clients")")
   stop_haproxy
   haproxy_with "$port_a" "$port_b"
-  twos+=("$(run_wrk "two$round" "$front")")
+  twos+=("$(run_wrk "two$round" "$front" "$((2 * clients))")")
   stop_haproxy
 done
 # The round with the median rate (the 4th field of a result line).
@@ -120,8 +132,8 @@ zadd="$(printf '%s\n' "${zadds[@]}" | sort -n | sed -n "$(((rounds + 1) / 2))p")
 one="$(median "${ones[@]}")"; one_front="$(median "${fronts[@]}")"; two="$(median "${twos[@]}")"
 
 echo "== board load, ${seconds} s per row, median of $rounds round(s), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-34s %12s %9s %9s %8s   %s\n' "" "per second" "p50 ms" "p99 ms" "failed" "cores used: redis/1, servers/2 each, haproxy/2, wrk/4"
-printf '%-34s %12.0f\n' "redis-benchmark ZADD (64 clients)" "$zadd"
+printf '%-34s %12s %9s %9s %8s   %s\n' "" "per second" "p50 ms" "p99 ms" "failed" "cores used: store/2, queue/2, servers/2 each, haproxy/3, wrk/4"
+printf '%-34s %12.0f\n' "redis-benchmark ZADD ($clients clients)" "$zadd"
 row() { # label, result line
   read -r total bad errors rate p50 p99 cores <<<"$2"
   printf '%-34s %12.0f %9s %9s %8s   %s\n' "$1" "$rate" "$p50" "$p99" "$((bad + errors))" "$cores"
