@@ -111,6 +111,9 @@ net::awaitable<std::vector<Reply>> AsyncRedisConnection::Send(std::string bytes,
 void AsyncRedisConnection::Enqueue(std::string bytes) { out_ += bytes; }
 
 void AsyncRedisConnection::Start(Call call) {
+    // The first call after a pause starts the clock afresh: a watch left from the last
+    // one may fire only now, where the io_context was not run meanwhile.
+    if (calls_.empty()) deadline_ = std::chrono::steady_clock::now() + timeout_;
     calls_.push_back(std::move(call));
     if (state_ == State::Closed) return Connect();
     if (state_ == State::Open && !flushing_) {

@@ -4,10 +4,13 @@
 // instead of hanging them, after which the connection carries on by itself.
 #include "ServerProcess.h"
 #include "server/AsyncRedisConnection.h"
+#include "server/RedisPool.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/asio/detached.hpp>
+
+#include <thread>
 
 namespace bulwark::board::test {
 namespace {
@@ -106,6 +109,23 @@ TEST(AsyncRedisConnectionTest, RedisGoneFailsTheCallsInFlightAndTheConnectionCom
             }
         }));
         EXPECT_EQ(RunOn(io, c.Command("EXISTS", "a")).integer, 1);
+    }
+}
+
+// A verifier's thread runs its io_context only while it waits for a command; a timer set
+// by the last command then fires late, when the next one is already waiting.
+TEST(AsyncRedisConnectionTest, AConnectionLeftIdleLongerThanItsTimeoutAnswersTheNextCall) {
+    TempDir dir;
+    RedisProcess redis(dir.Path() / "redis");
+    RedisPool pool(redis.Address());
+    auto ping = [&]() -> net::awaitable<std::string> {
+        auto& c = *co_await pool.Take();
+        co_return (co_await c.Command("PING")).str;
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(RunHere(ping()), "PONG");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1300));
     }
 }
 
