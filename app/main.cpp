@@ -185,7 +185,10 @@ void OpenOutput(Output& out, app::Options& opt, engine::PreferenceStore& prefs, 
         replay->replay().frames[0].screen.y >= 160)
         size = replay->replay().frames[0].screen;
     if (!opt.headless) {
-        out.window = platform::SdlWindow::Create({size, "Bulwark", opt.fullscreen, false});
+        // A script or the autoplayer plays on whether or not the window has the focus.
+        const bool programPlays = !opt.script.empty() || opt.autoplay;
+        out.window = platform::SdlWindow::Create(
+            {.size = size, .title = "Bulwark", .fullscreen = opt.fullscreen, .focusPauses = !programPlays});
         if (!out.window) {
             Log::Warning("cannot open a window: running headless");
             opt.headless = true;

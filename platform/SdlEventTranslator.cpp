@@ -70,7 +70,9 @@ SdlEventTranslator::Action SdlEventTranslator::Handle(const SDL_Event& e, Input&
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE: return Action::Quit;
-        case SDL_WINDOWEVENT_FOCUS_LOST: Set(kUnfocused, true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (focusPauses_) Set(kUnfocused, true);
+            break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: Set(kUnfocused, false); break;
         case SDL_WINDOWEVENT_HIDDEN: Set(kHidden, true); break;
         case SDL_WINDOWEVENT_SHOWN: Set(kHidden, false); break;

@@ -13,6 +13,8 @@
 //   that goes away leaves the stick centred and its buttons up.
 // - Losing focus, being hidden or minimised, or going to the background reports
 //   paused = true once; paused = false follows once none of them holds any more.
+//   Where the program plays (a script, the autoplayer) the focus is no reason: its input
+//   does not go where the focus goes, and nobody would click the window to bring it back.
 #include "engine/Input.h"
 
 #include <SDL.h>
@@ -31,6 +33,7 @@ public:
     };
 
     void SetPauseCallback(std::function<void(bool paused)> callback) { onPause_ = std::move(callback); }
+    void SetFocusPauses(bool pauses) { focusPauses_ = pauses; }
 
     Action Handle(const SDL_Event& event, engine::Input& input, const Geometry& geometry);
 
@@ -42,6 +45,7 @@ private:
 
     std::function<void(bool)> onPause_;
     bool paused_ = false;
+    bool focusPauses_ = true;
     unsigned reasons_ = 0;
     bool fingerDown_ = false;
     SDL_FingerID primaryFinger_ = 0;

@@ -59,6 +59,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const SdlWindowOptions& options) {
         Log::Info(std::string("Window: no game controllers (") + SDL_GetError() + ")");
     std::unique_ptr<SdlWindow> result(new SdlWindow(window));
     result->windowedSize_ = size;
+    result->translator_.SetFocusPauses(options.focusPauses);
     return result;
 }
 

@@ -24,6 +24,7 @@ struct SdlWindowOptions {
     std::string title = "Bulwark";
     bool fullscreen = false;
     bool hidden = false; // tests
+    bool focusPauses = true;  // false where the program plays (see SdlEventTranslator)
 };
 
 class SdlWindow {

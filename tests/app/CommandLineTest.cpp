@@ -260,45 +260,56 @@ TEST(CommandLine, WindowedRunOpensAWindowWhenADisplayExists) {
     std::filesystem::remove_all(dir);
 }
 
-// Windows opened together on one display take the focus from each other; each run must
-// still end after its frames. A run that hangs is killed after a generous guard, so a
-// regression fails here instead of timing the whole suite out.
+// Windows opened together on one display take the focus from each other (no window
+// manager gives it back); each run must still end, after its frames or its script. A
+// run that hangs is killed after a generous guard, so a regression fails here instead of
+// timing the whole suite out.
 TEST(CommandLine, WindowedRunsStartedTogetherOnOneDisplayAllEnd) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (CI runs this under xvfb-run)";
     const std::string dir = TempDir("windows");
+    const std::string script = WriteScript(dir + "/menu.txt", "wait-scene MainMenu\nwait 60\n");
+    const std::vector<std::vector<std::string>> kinds = {{"--frames", "30"}, {"--window", "--script", script}};
     constexpr int kRuns = 6;
-    std::vector<pid_t> pids;
-    for (int i = 0; i < kRuns; ++i) {
-        const std::string data = dir + "/" + std::to_string(i);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            execl(BULWARK_EXE, BULWARK_EXE, "--frames", "30", "--mute", "--data-dir", data.c_str(), nullptr);
-            _exit(127);
-        }
-        pids.push_back(pid);
-    }
-    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    std::vector<int> status(kRuns, -1);
-    for (int done = 0; done < kRuns && std::chrono::steady_clock::now() < guard;) {
+    for (const std::vector<std::string>& kind : kinds) {
+        SCOPED_TRACE(kind[0]);
+        std::vector<pid_t> pids;
         for (int i = 0; i < kRuns; ++i) {
-            int raw = 0;
-            if (status[i] == -1 && waitpid(pids[i], &raw, WNOHANG) == pids[i]) {
-                status[i] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
-                ++done;
+            const std::string data = dir + "/" + kind[0] + std::to_string(i);
+            std::vector<std::string> args = {BULWARK_EXE, "--mute", "--data-dir", data};
+            args.insert(args.end(), kind.begin(), kind.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                execv(BULWARK_EXE, argv.data());
+                _exit(127);
             }
+            pids.push_back(pid);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    for (int i = 0; i < kRuns; ++i) {
-        if (status[i] == -1) {
-            kill(pids[i], SIGKILL);
-            waitpid(pids[i], nullptr, 0);
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::vector<int> status(kRuns, -1);
+        for (int done = 0; done < kRuns && std::chrono::steady_clock::now() < guard;) {
+            for (int i = 0; i < kRuns; ++i) {
+                int raw = 0;
+                if (status[i] == -1 && waitpid(pids[i], &raw, WNOHANG) == pids[i]) {
+                    status[i] = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128;
+                    ++done;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        EXPECT_EQ(status[i], 0) << "run " << i << (status[i] == -1 ? " never ended" : " failed");
+        for (int i = 0; i < kRuns; ++i) {
+            if (status[i] == -1) {
+                kill(pids[i], SIGKILL);
+                waitpid(pids[i], nullptr, 0);
+            }
+            EXPECT_EQ(status[i], 0) << "run " << i << (status[i] == -1 ? " never ended" : " failed");
+        }
     }
     std::filesystem::remove_all(dir);
 }

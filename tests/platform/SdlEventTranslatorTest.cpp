@@ -226,5 +226,19 @@ TEST_F(Translator, PauseHoldsWhileAnyReasonHoldsAndIsReportedOncePerChange) {
     EXPECT_FALSE(translator.Paused());
 }
 
+// Where the program plays, losing the focus is no pause; being hidden still is.
+TEST_F(Translator, WithoutFocusPausingOnlyTheOtherReasonsPause) {
+    std::vector<bool> calls;
+    translator.SetPauseCallback([&](bool paused) { calls.push_back(paused); });
+    translator.SetFocusPauses(false);
+    Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_FALSE(translator.Paused());
+    Feed(WindowEvent(SDL_WINDOWEVENT_HIDDEN));
+    Feed(WindowEvent(SDL_WINDOWEVENT_SHOWN));
+    Feed(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(translator.Paused());
+}
+
 } // namespace
 } // namespace bulwark::platform
