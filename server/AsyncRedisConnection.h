@@ -15,11 +15,14 @@
 #include "server/RedisConnection.h"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <deque>
 #include <map>
+#include <optional>
 
 struct redisReader;
 
@@ -97,25 +100,10 @@ private:
     std::map<std::pair<std::string, int>, std::unique_ptr<AsyncRedisConnection>> connections_;
 };
 
-// Runs a coroutine to its end on this thread's own io_context and returns its result:
-// for the threads that do not run an io_context of their own (the verifiers, tests).
+// Runs a coroutine to its end on `io`, from a thread that is not running it, and
+// returns its result.
 template <class T>
-T RunHere(net::awaitable<T> work);
-
-net::io_context& ThisThreadContext();
-
-}  // namespace bulwark::board
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/io_context.hpp>
-
-#include <optional>
-
-namespace bulwark::board {
-
-template <class T>
-T RunHere(net::awaitable<T> work) {
-    net::io_context& io = ThisThreadContext();
+T RunOn(net::io_context& io, net::awaitable<T> work) {
     std::optional<T> result;
     std::exception_ptr error;
     bool done = false;
@@ -128,6 +116,15 @@ T RunHere(net::awaitable<T> work) {
     while (!done) io.run_one();
     if (error) std::rethrow_exception(error);
     return std::move(*result);
+}
+
+net::io_context& ThisThreadContext();
+
+// RunOn this thread's own io_context: for the threads that run none of their own (the
+// verifiers, the fuzz target, tests).
+template <class T>
+T RunHere(net::awaitable<T> work) {
+    return RunOn(ThisThreadContext(), std::move(work));
 }
 
 }  // namespace bulwark::board

@@ -119,15 +119,18 @@ ListenerSettings Resolved(ListenerSettings s) {
 
 struct HttpListener::State {
     State(BoardApi& api, ListenerSettings s)
-        : api(api), settings(std::move(s)) {
-        for (int i = 0; i < std::max(1, settings.threads); ++i) ios.push_back(std::make_unique<net::io_context>(1));
-        acceptor.emplace(*ios[0]);
+        : api(api), settings(Resolved(std::move(s))), ios(Contexts(settings.threads)), acceptor(*ios[0]) {}
+
+    static std::vector<std::unique_ptr<net::io_context>> Contexts(int n) {
+        std::vector<std::unique_ptr<net::io_context>> out;
+        for (int i = 0; i < n; ++i) out.push_back(std::make_unique<net::io_context>(1));
+        return out;
     }
 
     void Accept() {
         net::io_context& io = *ios[next++ % ios.size()];
-        acceptor->async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
-            if (ec == net::error::operation_aborted || !acceptor->is_open()) return;
+        acceptor.async_accept(io, [this](beast::error_code ec, tcp::socket socket) {
+            if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
             if (!ec) std::make_shared<Session>(std::move(socket), api, settings.requestDeadline)->Read();
             Accept();
         });
@@ -137,7 +140,7 @@ struct HttpListener::State {
     ListenerSettings settings;
     std::vector<std::unique_ptr<net::io_context>> ios;
     std::size_t next = 0;
-    std::optional<tcp::acceptor> acceptor;
+    tcp::acceptor acceptor;
     std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
     std::vector<std::thread> threads;
     bool stopped = false;
@@ -145,14 +148,14 @@ struct HttpListener::State {
 };
 
 HttpListener::HttpListener(BoardApi& api, ListenerSettings settings)
-    : state_(std::make_unique<State>(api, Resolved(std::move(settings)))) {
+    : state_(std::make_unique<State>(api, std::move(settings))) {
     auto& s = *state_;
     const tcp::endpoint endpoint(net::ip::make_address(s.settings.address), static_cast<unsigned short>(s.settings.port));
-    s.acceptor->open(endpoint.protocol());
-    s.acceptor->set_option(net::socket_base::reuse_address(true));
-    s.acceptor->bind(endpoint);
-    s.acceptor->listen(net::socket_base::max_listen_connections);
-    s.port = s.acceptor->local_endpoint().port();
+    s.acceptor.open(endpoint.protocol());
+    s.acceptor.set_option(net::socket_base::reuse_address(true));
+    s.acceptor.bind(endpoint);
+    s.acceptor.listen(net::socket_base::max_listen_connections);
+    s.port = s.acceptor.local_endpoint().port();
     s.Accept();
     for (auto& io : s.ios) {
         // Each thread's io_context would return at once while it has no connection yet.
@@ -171,7 +174,7 @@ void HttpListener::Stop() {
     s.stopped = true;
     net::post(*s.ios[0], [&s] {
         beast::error_code ec;
-        s.acceptor->close(ec);
+        s.acceptor.close(ec);
     });
     for (auto& io : s.ios) io->stop();
     for (auto& t : s.threads) t.join();

@@ -6,12 +6,16 @@
 
 namespace bulwark::board {
 
+namespace {
+
 timeval ToTimeval(std::chrono::milliseconds ms) {
     timeval tv{};
     tv.tv_sec = static_cast<time_t>(ms.count() / 1000);
     tv.tv_usec = static_cast<suseconds_t>((ms.count() % 1000) * 1000);
     return tv;
 }
+
+}  // namespace
 
 Reply ToReply(const redisReply* reply) {
     Reply out;

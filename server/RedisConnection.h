@@ -17,7 +17,6 @@
 
 struct redisContext;
 struct redisReply;
-struct timeval;
 
 namespace bulwark::board {
 
@@ -74,6 +73,5 @@ private:
 Reply ToReply(const redisReply* reply);
 // A server that is starting up or busy is away for the moment, like one that is down.
 bool IsTransient(const Reply& reply);
-timeval ToTimeval(std::chrono::milliseconds ms);
 
 }  // namespace bulwark::board

@@ -4,7 +4,6 @@
 #include "server/BoardApi.h"
 #include "server/HttpListener.h"
 #include "server/RedisConnection.h"
-#include "server/RedisPool.h"
 #include "server/VerifierPool.h"
 
 #include <optional>

@@ -15,21 +15,6 @@
 namespace bulwark::board::test {
 namespace {
 
-// Runs one coroutine on `io` to its end.
-template <class T>
-T RunOn(net::io_context& io, net::awaitable<T> work) {
-    std::optional<T> result;
-    std::exception_ptr error;
-    net::co_spawn(io, std::move(work), [&](std::exception_ptr e, T value) {
-        error = e;
-        if (!e) result = std::move(value);
-    });
-    io.restart();
-    io.run();
-    if (error) std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 TEST(AsyncRedisConnectionTest, ConcurrentCallersEachGetTheirOwnReplies) {
     TempDir dir;
     RedisProcess redis(dir.Path() / "redis");
