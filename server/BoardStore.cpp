@@ -2,6 +2,8 @@
 
 #include "server/Token.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <ctime>
 
@@ -24,15 +26,16 @@ std::string PendingKey(const std::string& board, const std::string& player) {
 
 std::string Now() { return std::to_string(static_cast<long long>(std::time(nullptr))); }
 
+std::int64_t ToInt(const std::string& text) {
+    try {
+        return static_cast<std::int64_t>(std::stod(text));
+    } catch (...) {
+        return 0;
+    }
+}
 std::int64_t ToInt(const Reply& r) {
     if (r.type == Reply::Type::Integer) return r.integer;
-    if (r.type == Reply::Type::String) {
-        try {
-            return static_cast<std::int64_t>(std::stod(r.str));
-        } catch (...) {
-            return 0;
-        }
-    }
+    if (r.type == Reply::Type::String) return ToInt(r.str);
     return 0;
 }
 
@@ -40,28 +43,31 @@ void ThrowOnError(const Reply& r) {
     if (r.IsError()) throw std::runtime_error("redis: " + r.str);
 }
 
-// KEYS: submission, pending set. ARGV: player, score, version, day, key, now.
-constexpr const char* kSubmitLua = R"(
-if redis.call('EXISTS', KEYS[1]) == 1 then
-  local f = redis.call('HMGET', KEYS[1], 'score', 'status', 'reason', 'day', 'version')
-  return {0, f[1], f[2], f[3] or '', f[4], f[5]}
-end
-redis.call('HSET', KEYS[1], 'player', ARGV[1], 'score', ARGV[2], 'version', ARGV[3], 'day', ARGV[4],
-           'status', 'pending', 'reason', '', 'created', ARGV[6])
-redis.call('SADD', KEYS[2], ARGV[5])
-return {1, ARGV[2], 'pending', '', ARGV[4], ARGV[3]})";
-
 // KEYS: submission, pending set, board, the day's board.
 // ARGV: status, reason, key, day-board seconds, decided-submission seconds.
+// A record is a JSON string; one made by an older server is a hash.
 constexpr const char* kSettleLua = R"(
-local f = redis.call('HMGET', KEYS[1], 'status', 'player', 'score')
-if f[1] ~= 'pending' then return 0 end
-redis.call('HSET', KEYS[1], 'status', ARGV[1], 'reason', ARGV[2])
+local kind = redis.call('TYPE', KEYS[1]).ok
+local player, score
+if kind == 'string' then
+  local r = cjson.decode(redis.call('GET', KEYS[1]))
+  if r.status ~= 'pending' then return 0 end
+  r.status, r.reason = ARGV[1], ARGV[2]
+  redis.call('SET', KEYS[1], cjson.encode(r), 'EX', ARGV[5])
+  player, score = r.player, r.score
+elseif kind == 'hash' then
+  local f = redis.call('HMGET', KEYS[1], 'status', 'player', 'score')
+  if f[1] ~= 'pending' then return 0 end
+  redis.call('HSET', KEYS[1], 'status', ARGV[1], 'reason', ARGV[2])
+  redis.call('EXPIRE', KEYS[1], ARGV[5])
+  player, score = f[2], f[3]
+else
+  return 0
+end
 redis.call('SREM', KEYS[2], ARGV[3])
-redis.call('EXPIRE', KEYS[1], ARGV[5])
 if ARGV[1] == 'verified' then
-  redis.call('ZADD', KEYS[3], 'GT', f[3], f[2])
-  redis.call('ZADD', KEYS[4], 'GT', f[3], f[2])
+  redis.call('ZADD', KEYS[3], 'GT', score, player)
+  redis.call('ZADD', KEYS[4], 'GT', score, player)
   redis.call('EXPIRE', KEYS[4], ARGV[4])
 end
 return 1)";
@@ -88,24 +94,56 @@ struct Script {
     }
 };
 
-const Script& SubmitScript() {
-    static const Script s(kSubmitLua);
-    return s;
-}
 const Script& SettleScript() {
     static const Script s(kSettleLua);
     return s;
 }
 
-SubmissionInfo FromFields(const std::string& key, const std::vector<Reply>& f, std::size_t first) {
+std::string RecordText(const std::string& player, std::int64_t score, const std::string& version,
+                       const std::string& day) {
+    // The score as a string: Lua's numbers are doubles.
+    return nlohmann::json{{"player", player}, {"score", std::to_string(score)}, {"version", version}, {"day", day},
+                          {"status", "pending"}, {"reason", ""}, {"created", Now()}}
+        .dump();
+}
+
+SubmissionInfo FromRecord(const std::string& key, const std::string& text) {
+    const auto r = nlohmann::json::parse(text, nullptr, false);
+    if (!r.is_object()) throw std::runtime_error("redis: a damaged submission record");
     SubmissionInfo s;
     s.key = key;
-    s.score = ToInt(f[first]);
-    s.status = f[first + 1].str;
-    s.reason = f[first + 2].str;
-    s.day = f[first + 3].str;
-    s.version = f[first + 4].str;
+    s.score = ToInt(r.value("score", "0"));
+    s.status = r.value("status", "");
+    s.reason = r.value("reason", "");
+    s.day = r.value("day", "");
+    s.version = r.value("version", "");
     return s;
+}
+
+// A record made by an older server, as a hash.
+bool IsHashRecord(const Reply& r) { return r.IsError() && r.str.rfind("WRONGTYPE", 0) == 0; }
+net::awaitable<std::optional<SubmissionInfo>> HashRecord(AsyncRedisConnection& c, const std::string& submission,
+                                                         const std::string& key) {
+    const Reply f = co_await c.Command("HMGET", submission, "score", "status", "reason", "day", "version");
+    ThrowOnError(f);
+    if (f.elements.size() != 5 || f.elements[1].IsNil()) co_return std::nullopt;
+    SubmissionInfo s;
+    s.key = key;
+    s.score = ToInt(f.elements[0]);
+    s.status = f.elements[1].str;
+    s.reason = f.elements[2].str;
+    s.day = f.elements[3].str;
+    s.version = f.elements[4].str;
+    co_return s;
+}
+
+net::awaitable<std::optional<SubmissionInfo>> ReadRecord(AsyncRedisConnection& c, const std::string& submission,
+                                                         const std::string& key) {
+    const Reply r = co_await c.Command("GET", submission);
+    if (IsHashRecord(r)) co_return co_await HashRecord(c, submission, key);
+    ThrowOnError(r);
+    if (r.IsNil()) co_return std::nullopt;
+    co_return FromRecord(key, r.str);
 }
 
 }  // namespace
@@ -154,15 +192,31 @@ net::awaitable<SubmitOutcome> BoardStore::RecordSubmission(const std::string& bo
                                                            const std::string& key, std::int64_t score,
                                                            const std::string& version, const std::string& day) {
     const std::string submission = SubmissionKey(board, player, key);
-    const std::string pending = PendingKey(board, player);
-    const std::string points = std::to_string(score);
-    const std::string now = Now();
+    const std::string record = RecordText(player, score, version, day);
     auto& c = *co_await pool_.Take();
-    const Reply r =
-        co_await SubmitScript().Run(c, "2", submission, pending, player, points, version, day, key, now);
-    ThrowOnError(r);
-    if (r.elements.size() != 6) throw std::runtime_error("redis: unexpected reply to a submission");
-    co_return SubmitOutcome{ToInt(r.elements[0]) == 1, FromFields(key, r.elements, 1)};
+    // One plain command claims the key or returns what is there: a third of Redis's time
+    // for the script that made a hash, and the board's shard takes every submission.
+    const Reply r = co_await c.Command("SET", submission, record, "NX", "GET");
+    SubmitOutcome out;
+    if (r.IsNil()) {
+        out.created = true;
+        out.submission = SubmissionInfo{key, score, "pending", "", day, version};
+    } else if (IsHashRecord(r)) {
+        auto s = co_await HashRecord(c, submission, key);
+        // It expired in between: the client's retry will make it afresh.
+        if (!s) throw StoreUnavailable("a submission record expired while read");
+        out.submission = std::move(*s);
+    } else {
+        ThrowOnError(r);
+        out.submission = FromRecord(key, r.str);
+    }
+    // After the record, so a pending key always names one; a retry adds it again in case
+    // the first try stopped in between.
+    if (out.submission.status == "pending") {
+        const std::string pending = PendingKey(board, player);
+        ThrowOnError(co_await c.Command("SADD", pending, key));
+    }
+    co_return out;
 }
 
 net::awaitable<std::optional<SubmissionInfo>> BoardStore::Submission(const std::string& board,
@@ -170,10 +224,7 @@ net::awaitable<std::optional<SubmissionInfo>> BoardStore::Submission(const std::
                                                                      const std::string& key) {
     const std::string submission = SubmissionKey(board, player, key);
     auto& c = *co_await pool_.Take();
-    const Reply r = co_await c.Command("HMGET", submission, "score", "status", "reason", "day", "version");
-    ThrowOnError(r);
-    if (r.elements.size() != 5 || r.elements[1].IsNil()) co_return std::nullopt;
-    co_return FromFields(key, r.elements, 0);
+    co_return co_await ReadRecord(c, submission, key);
 }
 
 net::awaitable<std::vector<SubmissionInfo>> BoardStore::PendingSubmissions(const std::string& board,
@@ -185,13 +236,29 @@ net::awaitable<std::vector<SubmissionInfo>> BoardStore::PendingSubmissions(const
     std::vector<std::string> names;
     std::vector<std::vector<std::string_view>> commands;
     for (const auto& k : keys.elements) names.push_back(SubmissionKey(board, player, k.str));
-    for (const auto& n : names) commands.push_back({"HMGET", n, "score", "status", "reason", "day", "version"});
+    for (const auto& n : names) commands.push_back({"GET", n});
     std::vector<SubmissionInfo> out;
     if (commands.empty()) co_return out;
     const auto replies = co_await c.Pipeline(commands);
-    for (std::size_t i = 0; i < replies.size(); ++i)
-        if (replies[i].elements.size() == 5 && !replies[i].elements[1].IsNil())
-            out.push_back(FromFields(keys.elements[i].str, replies[i].elements, 0));
+    // A settle racing a retry's re-adding can leave a key whose record is decided or gone.
+    std::vector<std::string> stale;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        const std::string& key = keys.elements[i].str;
+        std::optional<SubmissionInfo> s;
+        if (IsHashRecord(replies[i])) {
+            s = co_await HashRecord(c, names[i], key);
+        } else {
+            ThrowOnError(replies[i]);
+            if (!replies[i].IsNil()) s = FromRecord(key, replies[i].str);
+        }
+        if (s && s->status == "pending") out.push_back(std::move(*s));
+        else stale.push_back(key);
+    }
+    if (!stale.empty()) {
+        std::vector<std::string_view> srem{"SREM", pending};
+        srem.insert(srem.end(), stale.begin(), stale.end());
+        ThrowOnError(co_await c.Command(srem));
+    }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.score > b.score; });
     co_return out;
 }

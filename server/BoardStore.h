@@ -2,8 +2,8 @@
 // submissions and achievements. Every key carries a hash tag ({...}) naming the unit
 // that must stay on one shard behind the proxy: a board with its daily boards and
 // submissions, a player with its achievements, a token hash.
-// Operations that touch several keys of one unit run as one Lua script (atomic, and
-// one round trip); none spans two units.
+// A submission's record is a JSON string, claimed by one SET NX; settling it, which
+// touches several keys of its unit, is one Lua script. No operation spans two units.
 //
 // Each operation is a coroutine on the caller's io_context (RunHere runs one from a
 // plain thread). Throws StoreUnavailable when Redis cannot be reached; callers answer 503.

@@ -140,6 +140,34 @@ TEST_F(BoardApiTest, RetriedSubmissionCountsOnceAndAReusedKeyIsRefused) {
     EXPECT_NE(s.metrics.Render({}).find("verifications_total{result=\"verified\"} 1\n"), std::string::npos);
 }
 
+TEST_F(BoardApiTest, ASubmissionStoredAsAHashByAnOlderServerIsRetriedAndSettledAlike) {
+    BoardStack s(redis_->Address());
+    const auto ann = s.NewPlayer("Ann");
+    const std::string record = "sub:{main}:" + ann.id + ":old";
+    const std::string pending = "pending:{main}:" + ann.id;
+    redis_->Command({"HSET", record, "player", ann.id, "score", "700", "version", kVersion, "day", "2026-12-25",
+                     "status", "pending", "reason", "", "created", "1766620800"});
+    // And a key whose record is gone: a settle that raced a retry leaves one.
+    redis_->Command({"SADD", pending, "old", "gone"});
+
+    const auto mine = Call(s.client, "GET", "/v1/boards/main/me", "", ann.token);
+    ASSERT_EQ(mine.body["pending"].size(), 1u);
+    EXPECT_EQ(mine.body["pending"][0]["score"], 700);
+    EXPECT_EQ(redis_->Command({"SISMEMBER", pending, "gone"}).integer, 0);
+    EXPECT_EQ(s.Submit(ann, "main", 701, "old").status, 409);
+    const auto retry = s.Submit(ann, "main", 700, "old");
+    EXPECT_EQ(retry.status, 200);
+    EXPECT_EQ(retry.body["day"], "2026-12-25");
+
+    s.verifiers = std::make_unique<VerifierPool>(s.store, s.queue, s.metrics, redis_->Address(), kVersion, 1,
+                                                 [] { return std::make_unique<StandInVerifier>(); });
+    EXPECT_EQ(Settled(s, ann, "main", "old"), "verified");
+    EXPECT_EQ(redis_->Command({"TYPE", record}).str, "hash");
+    EXPECT_EQ(redis_->Command({"SCARD", pending}).integer, 0);
+    EXPECT_EQ(Call(s.client, "GET", "/v1/boards/main/players/" + ann.id).body["score"], 700);
+    EXPECT_EQ(Call(s.client, "GET", "/v1/boards/main/top?day=2026-12-25").body["entries"].size(), 1u);
+}
+
 TEST_F(BoardApiTest, AchievementsUnlockOnceAndListForTheirPlayerOnly) {
     BoardStack s(redis_->Address());
     const auto ann = s.NewPlayer("Ann");
