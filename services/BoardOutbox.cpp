@@ -122,18 +122,17 @@ std::optional<BoardOutbox::Account> BoardOutbox::AccountFor(const std::string& s
     return Account{s.Text(0), s.Text(1)};
 }
 
-bool BoardOutbox::SaveAccount(const std::string& server, const Account& account) {
-    if (!db_) return false;
-    Statement s(db_,
-                "INSERT INTO accounts(server, player, token) VALUES (?1, ?2, ?3)"
-                " ON CONFLICT(server) DO UPDATE SET player = excluded.player, token = excluded.token");
-    return s.Bind(1, server).Bind(2, account.player).Bind(3, account.token).Step() == SQLITE_DONE;
+std::optional<BoardOutbox::Account> BoardOutbox::KeepAccount(const std::string& server, const Account& account) {
+    if (!db_) return std::nullopt;
+    Statement s(db_, "INSERT INTO accounts(server, player, token) VALUES (?1, ?2, ?3) ON CONFLICT(server) DO NOTHING");
+    if (s.Bind(1, server).Bind(2, account.player).Bind(3, account.token).Step() != SQLITE_DONE) return std::nullopt;
+    return AccountFor(server);
 }
 
-bool BoardOutbox::ForgetAccount(const std::string& server) {
+bool BoardOutbox::ForgetAccount(const std::string& server, const std::string& player) {
     if (!db_) return false;
-    Statement s(db_, "DELETE FROM accounts WHERE server = ?1");
-    return s.Bind(1, server).Step() == SQLITE_DONE;
+    Statement s(db_, "DELETE FROM accounts WHERE server = ?1 AND player = ?2");
+    return s.Bind(1, server).Bind(2, player).Step() == SQLITE_DONE;
 }
 
 std::string BoardOutbox::Name() const {

@@ -49,8 +49,12 @@ public:
     bool IsOpen() const { return db_ != nullptr; }
 
     std::optional<Account> AccountFor(const std::string& server) const;
-    bool SaveAccount(const std::string& server, const Account& account);
-    bool ForgetAccount(const std::string& server);
+    // Keeps the account unless another run on this folder kept one first, and returns
+    // the one kept (none when the file cannot be written): runs that start at once each
+    // make a player, and all play as the first.
+    std::optional<Account> KeepAccount(const std::string& server, const Account& account);
+    // Only that player's: another run may have kept a new one meanwhile.
+    bool ForgetAccount(const std::string& server, const std::string& player);
     std::string Name() const;  // empty when none was typed
     bool SaveName(const std::string& name);
 

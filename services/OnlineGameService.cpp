@@ -242,11 +242,14 @@ void OnlineGameService::TakeSignInAnswer() {
     const json body = BodyOf(r);
     const std::string id = StringIn(body, "id"), token = StringIn(body, "token");
     if (r.ok && !id.empty() && !token.empty()) {
-        account_ = BoardOutbox::Account{id, token};
-        if (!outbox_.SaveAccount(server_, *account_))
+        account_ = outbox_.KeepAccount(server_, BoardOutbox::Account{id, token});
+        if (!account_) {
+            account_ = BoardOutbox::Account{id, token};
             Log::Error("online board: the new player could not be kept in " + file_.string() +
                        "; this run plays as it, the next makes another");
-        Log::Info("online board: " + name_ + " joined the board at " + server_);
+        }
+        if (account_->player == id) Log::Info("online board: " + name_ + " joined the board at " + server_);
+        else Log::Info("online board: another run on this data folder made its player first; this one plays as it");
         Answering();
         if (!signedIn_) answer_ = true;
         return;
@@ -264,6 +267,7 @@ void OnlineGameService::TakeSignInAnswer() {
 }
 
 void OnlineGameService::AccountLost() {
+    const std::string lost = account_ ? account_->player : std::string();
     account_.reset();
     call_ = {};
     callKind_ = CallKind::None;
@@ -275,7 +279,7 @@ void OnlineGameService::AccountLost() {
         return;
     }
     Log::Warning("online board: " + server_ + " no longer knows this player; a new one is made");
-    outbox_.ForgetAccount(server_);
+    outbox_.ForgetAccount(server_, lost);
     StartSignInCall(SignInStep::CreatePlayer);
 }
 

@@ -437,6 +437,30 @@ TEST_F(OnlineService, InstancesMakingTheBoardFileAtOnceLeaveItWhole) {
     }
 }
 
+// Two runs started at once on a fresh folder each make a player; the second to keep its
+// own plays as the first's, so the folder's games all go to one player.
+TEST_F(OnlineService, RunsThatMakeTheirPlayerAtOnceAllPlayAsTheFirstKept) {
+    auto first = Run();
+    auto second = Run();
+    int answers = 0;
+    first->SignIn([&](bool ok) { answers += ok; });
+    second->SignIn([&](bool ok) { answers += ok; });
+    for (int i = 0; i < 10; ++i) {
+        Pump(*first, 1);
+        Pump(*second, 1);
+    }
+    ASSERT_EQ(answers, 2);
+    EXPECT_EQ(board_.Asked("POST /v1/players"), 2);
+    EXPECT_EQ(first->PlayerId(), second->PlayerId());
+    EXPECT_EQ(first->Outbox().AccountFor(kServer)->player, first->PlayerId());
+    Play(*first, 1, 30);
+    Play(*second, 2, 50);
+    Pump(*first, 20);
+    Pump(*second, 20);
+    ASSERT_EQ(board_.submissions.size(), 2u);
+    for (const auto& [key, taken] : board_.submissions) EXPECT_EQ(taken.player, first->PlayerId()) << key;
+}
+
 // A World of a --jobs run signs in with the account the run made at its start and
 // makes none itself: several starting at once would each make a player.
 TEST_F(OnlineService, AWorldOfAParallelRunSignsInWithTheRunsPlayerAndMakesNone) {
