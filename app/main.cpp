@@ -306,7 +306,11 @@ content::AutoPlayer::Settings AutoplaySettings(const app::Options& opt) {
 // keys change the game in ways a replay does not carry.
 void AttachReplay(engine::World& world, const Replay& game) {
     engine::GameService* service = world.services().gameService.get();
-    if (!service || game.resumed) return;
+    if (!service) return;
+    if (game.resumed) {
+        Log::Info("a resumed game is not sent to the game service's board: its replay begins where it was saved");
+        return;
+    }
     if (world.config().developmentRun) {
         Log::Info("a development run's game is not sent to the game service's board");
         return;
