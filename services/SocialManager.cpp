@@ -26,7 +26,8 @@ void SocialManager::SetInfo(const char* text) {
 void SocialManager::Awake() {
     if (!world().ClaimPersistent(*this)) return;
     owner_ = true;
-    Log::Info("SocialManager: this manager is now the instance");
+    // Every World of a --jobs run has its own: said once for the run.
+    Log::RunNotice(engine::LogLevel::Info, "SocialManager: this manager is now the instance");
     if (auto* label = infoText.Get()) label->SetEnabled(false);
     if (world().prefs().GetInt(kAuthenticateKey, 0) == 1 || world().config().signInAtStart) SignInNow();
     if (world().prefs().GetInt(kFirstSignInKey, 1) == 1) ShowFirstStartCanvas();
