@@ -96,6 +96,8 @@ const char* Usage() {
            "  --replay FILE        play a recorded game back (in a window, or headless with --headless)\n"
            "  --verify             with --replay: play it headless at full speed; exit 0 when it gives the\n"
            "                       recorded score, 1 (naming the frame) when it goes another way\n"
+           "  --verify-stdin       verify each replay file named on standard input (one path a line),\n"
+           "                       answering one line each as --verify does, in one process\n"
            "  --size WxH           window size in pixels, each side 160 to 8192 (default: the last size, or 540x960)\n"
            "  --fullscreen         start in fullscreen (F11 toggles)\n"
            "  --fps N              windowed: at most N frames per second (default: the display's refresh)\n"
@@ -164,6 +166,7 @@ ParseResult Parse(int argc, char** argv) {
         else if (arg == "--verbose") ok = flag(o.verbose);
         else if (arg == "--debug") ok = flag(o.debug);
         else if (arg == "--verify") ok = flag(o.verify);
+        else if (arg == "--verify-stdin") ok = flag(o.verifyStdin);
         else if (arg == "--window") ok = flag(o.scriptInWindow);
         else if (arg == "--record") {
             if ((ok = need(v))) o.record = v;
@@ -256,6 +259,8 @@ ParseResult Parse(int argc, char** argv) {
     // A headless run takes fixed steps as fast as it can; there is no refresh to pace.
     if (r.error.empty() && o.fps > 0 && (o.headless || !o.script.empty()))
         r.error = "--fps paces a window; a headless run takes fixed 1/60 s steps: leave out --fps";
+    if (r.error.empty() && o.verifyStdin && (o.verify || !o.replay.empty()))
+        r.error = "--verify-stdin reads the replays' paths from standard input: leave out --replay and --verify";
     if (r.error.empty() && o.verify && o.replay.empty()) r.error = "--verify checks a replay: add --replay FILE";
     if (r.error.empty() && !o.replay.empty() && (o.autoplay || !o.script.empty() || !o.record.empty() || !o.scene.empty()))
         r.error = "--replay plays a recorded game: leave out --autoplay, --script, --record and --scene";

@@ -35,6 +35,7 @@ struct Options {
     std::string record;            // the run's last game as a replay file
     std::string replay;            // play this replay instead of a game
     bool verify = false;           // with replay: headless at full speed, exit 0 when it reproduces
+    bool verifyStdin = false;      // verify each replay whose path comes on standard input
     std::string promoFeed;         // the promotion feed's address for this run; empty: the default
     std::string board;             // the shared online board's address; empty: the local service
     std::string boardCa;           // certificate authorities the board's certificate may come from

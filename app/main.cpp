@@ -53,6 +53,7 @@
 #include <span>
 #include <thread>
 #include <string>
+#include <iostream>
 #include <utility>
 #include <vector>
 
@@ -89,17 +90,36 @@ bool FindWidget(engine::World& world, const std::string& name, engine::Vec2& cen
     return true;
 }
 
-// --replay FILE --verify: one headless playback at full speed that touches nothing of the player's.
-int VerifyReplayFile(const std::string& file) {
+// --replay FILE --verify: one headless playback at full speed that touches nothing of the
+// player's. Its exit code (0 verified, 1 not, 2 not a replay) and what it says: the
+// verdict, or for 2 why the file is not one.
+std::pair<int, std::string> VerifyReplayFile(const std::string& file) {
     const ReplayReading reading = content::ReplayArchive::Read(file);
-    if (!reading.ok) {
-        std::fprintf(stderr, "bulwark: %s\n", reading.error.c_str());
-        return 2;
-    }
+    if (!reading.ok) return {2, reading.error};
     const content::ReplayVerdict v = content::VerifyReplay(reading.replay);
-    if (v.ok) std::printf("replay verified: score %d in %ld frames\n", v.score, v.frames);
-    else std::printf("replay does not verify: %s (score %d, recorded %d)\n", v.reason.c_str(), v.score, v.recordedScore);
-    return v.ok ? 0 : 1;
+    if (v.ok) return {0, "replay verified: score " + std::to_string(v.score) + " in " + std::to_string(v.frames) + " frames"};
+    return {1, "replay does not verify: " + v.reason + " (score " + std::to_string(v.score) + ", recorded " +
+                   std::to_string(v.recordedScore) + ")"};
+}
+
+int VerifyOneReplay(const std::string& file) {
+    const auto [code, said] = VerifyReplayFile(file);
+    if (code == 2) std::fprintf(stderr, "bulwark: %s\n", said.c_str());
+    else std::printf("%s\n", said.c_str());
+    return code;
+}
+
+// --verify-stdin: the board's verifier keeps one game running rather than starting one
+// for each replay, which took longer than most replays play. Each replay has a World
+// of its own, so none can change how the next one plays.
+int VerifyReplaysFromStdin() {
+    std::string file;
+    while (std::getline(std::cin, file)) {
+        const auto [code, said] = VerifyReplayFile(file);
+        std::printf("%s%s\n", code == 2 ? "replay cannot be read: " : "", said.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 // Files the run writes where the command line says replace only regular files: said
@@ -124,7 +144,7 @@ void ConfigureProcess(const app::Options& opt) {
     if (!opt.dataDir.empty()) engine::Paths::SetDataDirOverride(opt.dataDir);
     if (opt.debug) Log::SetTerminalLevel(engine::LogLevel::Debug);
     else if (opt.verbose) Log::SetTerminalLevel(engine::LogLevel::Info);
-    if (!opt.verify) Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
+    if (!opt.verify && !opt.verifyStdin) Log::SetFile(engine::Paths::StateDir() / "bulwark.log");
 }
 
 // What feeds the world's input besides the devices: a script, or a recorded game.
@@ -586,7 +606,8 @@ int main(int argc, char** argv) {
     }
     if (!OutputTargetsWritable(opt)) return 2;
     ConfigureProcess(opt);
-    if (opt.verify) return VerifyReplayFile(opt.replay);
+    if (opt.verify) return VerifyOneReplay(opt.replay);
+    if (opt.verifyStdin) return VerifyReplaysFromStdin();
     Feeds feeds;
     if (const int failed = LoadFeeds(opt, feeds)) return failed;
     if (!opt.headless && !HasDisplay()) {

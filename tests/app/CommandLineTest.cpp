@@ -139,6 +139,7 @@ TEST(CommandLine, BadOptionsAndValuesExitTwoWithAClearMessage) {
         {"--headless --frames 2 --screenshot " + dir + "/link.wav", "it is a symbolic link"},
         {"--headless --frames 2 --screenshot " + dir, "it is a folder"},
         {"--verify", "--verify checks a replay: add --replay FILE"},
+        {"--verify-stdin --replay x.bwreplay", "--verify-stdin reads the replays' paths from standard input"},
         {"--replay x.bwreplay --autoplay", "--replay plays a recorded game"},
         {"--replay /nonexistent/game.bwreplay", "cannot read /nonexistent/game.bwreplay"},
         {"--replay " + script("text.bwreplay", "wait 3\n") + " --verify", "not a replay"},
@@ -401,6 +402,38 @@ TEST(CommandLine, ARecordedGameVerifiesAndAChangedOneNamesTheFrameWhereItWentAno
             << refused.output;
         std::filesystem::remove_all(dir);
     }
+}
+
+// The board's verifiers keep one game running: a line in, a verdict out, and a replay
+// that cannot be read or does not verify leaves the next ones as they would be alone.
+TEST(CommandLine, VerifyingFromStandardInputAnswersEachReplayInOneProcess) {
+    const std::string dir = TempDir("verify-stdin");
+    const std::string good = dir + "/good.bwreplay", claimed = dir + "/claimed.bwreplay", text = dir + "/text.txt";
+    const ExecResult played = Exec("--headless --autoplay --games 1 --seed 3 --data-dir " + dir + "/data --record " + good);
+    ASSERT_EQ(played.status, 0) << played.output;
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bulwark::ReplayReading reading = bulwark::ReadReplay(bytes);
+    ASSERT_TRUE(reading.ok) << reading.error;
+    reading.replay.finalScore += 7;
+    const std::vector<std::uint8_t> changed = bulwark::WriteReplay(reading.replay);
+    std::ofstream(claimed, std::ios::binary)
+        .write(reinterpret_cast<const char*>(changed.data()), static_cast<std::streamsize>(changed.size()));
+    std::ofstream(text) << "wait 3\n";
+
+    const ExecResult answers = Shell("printf '%s\\n' " + good + " " + text + " " + claimed + " " + good + " | " +
+                                     BULWARK_EXE + " --verify-stdin 2>/dev/null");
+    EXPECT_EQ(answers.status, 0);
+    std::vector<std::string> lines;
+    std::istringstream said(answers.output);
+    for (std::string line; std::getline(said, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 4u) << answers.output;
+    const std::string verified = "replay verified: score " + std::to_string(reading.replay.finalScore - 7) + " in ";
+    EXPECT_EQ(lines[0].rfind(verified, 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("replay cannot be read: " + text + ": not a replay", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("replay does not verify: ", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], lines[0]);
+    std::filesystem::remove_all(dir);
 }
 
 // A player's data folder where the rate prompt is due: it comes up in the recorded game

@@ -1,25 +1,32 @@
-// The verifier that runs the game as a child, with a stand-in game (a shell script that
-// answers like `bulwark --replay FILE --verify`): its verdicts, and a submission that
+// The verifier that keeps the game running as a child, with a stand-in game (a shell
+// script that answers like `bulwark --verify-stdin`): its verdicts, and a submission that
 // goes through the queue to the board with it.
 #include "BoardStack.h"
 #include "server/ChildProcessVerifier.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 namespace bulwark::board::test {
 namespace {
 
 std::string StandInGame(const TempDir& dir) {
     const auto path = dir.Path() / "game";
+    // Each game it starts leaves a line in starts, so a test can count them.
     std::ofstream(path) << "#!/bin/sh\n"
-                           "[ \"$1\" = --replay ] && [ \"$3\" = --verify ] || exit 2\n"
-                           "case \"$(cat \"$2\")\" in\n"
-                           "  good42) echo 'replay verified: score 42 in 100 frames'; exit 0;;\n"
-                           "  slow) sleep 30;;\n"
-                           "  *) echo 'replay does not verify: went another way at frame 7 (score 3, recorded 42)'; exit 1;;\n"
-                           "esac\n";
+                           "[ \"$1\" = --verify-stdin ] || exit 2\n"
+                           "echo started >>\"$(dirname \"$0\")/starts\"\n"
+                           "while read -r file; do\n"
+                           "  case \"$(cat \"$file\")\" in\n"
+                           "    good42) echo 'replay verified: score 42 in 100 frames';;\n"
+                           "    slow) sleep 30;;\n"
+                           "    crash) exit 3;;\n"
+                           "    *) echo 'replay does not verify: went another way at frame 7 (score 3, recorded 42)';;\n"
+                           "  esac\n"
+                           "done\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path.string();
 }
@@ -33,11 +40,15 @@ TEST(ChildProcessVerifierTest, VerdictsFollowTheGamesAnswerAndTheClaimedScore) {
         bool verified;
         const char* reason;
     };
+    // A game that is stopped or ends costs the replay it was playing and no other.
     const std::vector<Case> cases = {
         {"good42", 42, true, ""},
         {"good42", 43, false, "reaches 42, not the claimed 43"},
         {"tampered", 42, false, "went another way at frame 7"},
         {"slow", 42, false, "took longer than 1 s"},
+        {"good42", 42, true, ""},
+        {"crash", 42, false, "the game ended with status 3"},
+        {"good42", 42, true, ""},
     };
     for (const auto& c : cases) {
         ReplayJob job;
@@ -47,6 +58,9 @@ TEST(ChildProcessVerifierTest, VerdictsFollowTheGamesAnswerAndTheClaimedScore) {
         EXPECT_EQ(v.verified, c.verified) << c.replay << " " << c.claimed;
         EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
     }
+    std::ifstream starts(dir.Path() / "starts");
+    const auto lines = std::count(std::istreambuf_iterator<char>(starts), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_EQ(lines, 3) << "one game for the first four replays, then one after each that ended";
 }
 
 TEST(ChildProcessVerifierTest, ReproducedGameReachesTheBoardAndATamperedOneDoesNot) {
