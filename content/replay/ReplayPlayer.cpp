@@ -61,16 +61,18 @@ bool ReplayPlayer::Feed(engine::World& world, float& dt) {
 void ReplayPlayer::AfterFrame(engine::World& world) {
     if (diverged_) return;
     const auto frames = static_cast<std::uint32_t>(next_);
-    const ReplayCheckpoint now = ReplayRecorder::Checkpoint(world, frames);
-    score_ = now.score;
-    const bool changed = static_cast<int>(now.state) != lastState_;
-    lastState_ = now.state;
+    const ReplayCheckpoint light = ReplayRecorder::StateAndScore(world, frames);
+    score_ = light.score;
+    const bool changed = static_cast<int>(light.state) != lastState_;
+    lastState_ = light.state;
     const ReplayCheckpoint* due = checkpoint_ < replay_.checkpoints.size() ? &replay_.checkpoints[checkpoint_] : nullptr;
     if (due && due->frame == frames) {
         ++checkpoint_;
+        const ReplayCheckpoint now = ReplayRecorder::Checkpoint(world, frames);
         if (!(now == *due)) Diverge(frames, "recorded " + Describe(*due) + "; played " + Describe(now));
     } else if (changed) {
-        Diverge(frames, "the game moved to " + Describe(now) + " where the recording did not");
+        Diverge(frames, "the game moved to " + Describe(ReplayRecorder::Checkpoint(world, frames)) +
+                            " where the recording did not");
     }
     if (diverged_ || !Done()) return;
     if (checkpoint_ < replay_.checkpoints.size())

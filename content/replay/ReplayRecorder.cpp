@@ -36,12 +36,17 @@ engine::IVec2 ReplayRecorder::ScreenSize(engine::World& world) {
     return renderer ? renderer->ScreenSize() : engine::IVec2{0, 0};
 }
 
-ReplayCheckpoint ReplayRecorder::Checkpoint(engine::World& world, std::uint32_t frames) {
+ReplayCheckpoint ReplayRecorder::StateAndScore(engine::World& world, std::uint32_t frames) {
     ReplayCheckpoint c;
     c.frame = frames;
     const GameStateManager* gsm = world.Instance<GameStateManager>();
     c.state = gsm ? static_cast<std::uint8_t>(gsm->currentGameState) : 0;
     if (const ScoreManager* score = world.Instance<ScoreManager>()) c.score = score->score;
+    return c;
+}
+
+ReplayCheckpoint ReplayRecorder::Checkpoint(engine::World& world, std::uint32_t frames) {
+    ReplayCheckpoint c = StateAndScore(world, frames);
     std::uint32_t h = 2166136261u;
     if (const FieldManager* field = world.Instance<FieldManager>()) {
         Mix(h, field->enemyLives);

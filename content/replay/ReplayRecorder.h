@@ -37,6 +37,9 @@ public:
     // The game's state, score and a signature of the field and the fortress, after
     // `frames` frames of the game.
     static ReplayCheckpoint Checkpoint(engine::World& world, std::uint32_t frames);
+    // The same without the signature (0), which a playback needs only where a
+    // checkpoint is due: the field's walk was a twelfth of a verification's time.
+    static ReplayCheckpoint StateAndScore(engine::World& world, std::uint32_t frames);
     // What the game in the world begins on that the data folder decides: the rate
     // prompt's preferences and when the launch's check is still to come.
     static ReplayStart StartOf(engine::World& world);
