@@ -50,8 +50,9 @@ constexpr const char* kSettleLua = R"(
 local kind = redis.call('TYPE', KEYS[1]).ok
 local player, score
 if kind == 'string' then
-  local r = cjson.decode(redis.call('GET', KEYS[1]))
-  if r.status ~= 'pending' then return 0 end
+  -- A damaged record is never pending: its job ends instead of coming back for ever.
+  local ok, r = pcall(cjson.decode, redis.call('GET', KEYS[1]))
+  if not ok or type(r) ~= 'table' or r.status ~= 'pending' then return 0 end
   r.status, r.reason = ARGV[1], ARGV[2]
   redis.call('SET', KEYS[1], cjson.encode(r), 'EX', ARGV[5])
   player, score = r.player, r.score

@@ -168,6 +168,24 @@ TEST_F(BoardApiTest, ASubmissionStoredAsAHashByAnOlderServerIsRetriedAndSettledA
     EXPECT_EQ(Call(s.client, "GET", "/v1/boards/main/top?day=2026-12-25").body["entries"].size(), 1u);
 }
 
+// A record damaged in the store fails its requests and does not keep its job coming back.
+TEST_F(BoardApiTest, ADamagedRecordFailsItsRequestsAndItsJobEndsWithoutABoardEntry) {
+    BoardStack s(redis_->Address(), BoardStack::Defaults(), 1);
+    const auto ann = s.NewPlayer("Ann");
+    const std::string record = "sub:{main}:" + ann.id + ":bad";
+    redis_->Command({"SET", record, "{not json"});
+    EXPECT_EQ(Call(s.client, "GET", "/v1/boards/main/scores/bad", "", ann.token).status, 500);
+    EXPECT_EQ(s.Submit(ann, "main", 10, "bad").status, 500);
+    const ReplayJob job{"", "main", ann.id, "bad", 10, kVersion, "2026-12-26", ReplayOf(10)};
+    RunHere([&]() -> net::awaitable<bool> {
+        co_await s.queue.Enqueue(job);
+        co_return true;
+    }());
+    EXPECT_TRUE(WaitFor([&] { return RunHere(s.queue.DepthOf(kVersion)).entries == 0; }));
+    EXPECT_TRUE(Call(s.client, "GET", "/v1/boards/main/top").body["entries"].empty());
+    EXPECT_EQ(redis_->Command({"GET", record}).str, "{not json");
+}
+
 TEST_F(BoardApiTest, AchievementsUnlockOnceAndListForTheirPlayerOnly) {
     BoardStack s(redis_->Address());
     const auto ann = s.NewPlayer("Ann");
