@@ -4,7 +4,9 @@
 // claimed. Starting the game took longer than most replays play, so one child serves
 // every replay of its worker. A child that takes longer than `limit` on a replay is
 // killed and the replay rejected as such; one that ends (a crash) rejects the replay it
-// was playing with its status. Either way the next replay starts a new child.
+// was playing with its status. Either way the next replay starts a new child. A game
+// from before --verify-stdin (a worker of an older version) refuses the option; it is
+// then run as `GAME --replay FILE --verify` for each replay.
 #pragma once
 
 #include "server/ReplayVerifier.h"
@@ -13,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace bulwark::board {
@@ -25,9 +28,13 @@ public:
     Verdict Verify(const ReplayJob& job) override;
 
 private:
+    // What the game said of the replay in `said`, or why it said nothing.
+    std::optional<std::string> AskKept(const std::filesystem::path& replay, std::string& said);
+    std::optional<std::string> AskOnce(const std::filesystem::path& replay, std::string& said);
+    std::string TooSlow() const;
     void Start();
-    // Ends the child (killed unless it is ending by itself) and says how it ended.
-    std::string Stop(bool kill);
+    // Ends the kept child (killed unless it is ending by itself); its wait status.
+    int Stop(bool kill);
     // The child's next line; false when it ended or the time is up (timedOut says which).
     bool ReadLine(std::string& line, bool& timedOut);
 
@@ -37,6 +44,8 @@ private:
     pid_t pid_ = -1;
     int fd_ = -1;          // our end of the child's stdin and stdout
     std::string buffer_;   // what the child said past the last line taken
+    bool answered_ = false;  // the kept child has given a verdict
+    bool oneShot_ = false;   // the game does not keep running: one run per replay
 };
 
 }  // namespace bulwark::board

@@ -13,27 +13,35 @@
 namespace bulwark::board::test {
 namespace {
 
-std::string StandInGame(const TempDir& dir) {
-    const auto path = dir.Path() / "game";
-    // Each game it starts leaves a line in starts, so a test can count them.
-    std::ofstream(path) << "#!/bin/sh\n"
-                           "[ \"$1\" = --verify-stdin ] || exit 2\n"
-                           "echo started >>\"$(dirname \"$0\")/starts\"\n"
-                           "while read -r file; do\n"
-                           "  case \"$(cat \"$file\")\" in\n"
-                           "    good42) echo 'replay verified: score 42 in 100 frames';;\n"
-                           "    slow) sleep 30;;\n"
-                           "    crash) exit 3;;\n"
-                           "    *) echo 'replay does not verify: went another way at frame 7 (score 3, recorded 42)';;\n"
-                           "  esac\n"
-                           "done\n";
+// kept: a game that answers replays named on its input; otherwise one from before that,
+// which only knows `--replay FILE --verify`. Each game it starts adds a line to starts.
+std::string StandInGame(const TempDir& dir, bool kept = true) {
+    const auto path = dir.Path() / (kept ? "game" : "old-game");
+    const char* answers = "  case \"$(cat \"$file\")\" in\n"
+                          "    good42) echo 'replay verified: score 42 in 100 frames';;\n"
+                          "    slow) sleep 30;;\n"
+                          "    crash) exit 3;;\n"
+                          "    *) echo 'replay does not verify: went another way at frame 7 (score 3, recorded 42)';;\n"
+                          "  esac\n";
+    std::ofstream script(path);
+    script << "#!/bin/sh\n";
+    if (kept) {
+        script << "[ \"$1\" = --verify-stdin ] || exit 2\n"
+                  "echo started >>\"$(dirname \"$0\")/starts\"\n"
+                  "while read -r file; do\n"
+               << answers << "done\n";
+    } else {
+        script << "[ \"$1\" = --replay ] && [ \"$3\" = --verify ] || exit 2\n"
+                  "echo started >>\"$(dirname \"$0\")/starts\"\n"
+                  "file=\"$2\"\n"
+               << answers;
+    }
+    script.close();
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
     return path.string();
 }
 
 TEST(ChildProcessVerifierTest, VerdictsFollowTheGamesAnswerAndTheClaimedScore) {
-    TempDir dir;
-    ChildProcessVerifier verifier(StandInGame(dir), std::chrono::seconds(1));
     struct Case {
         const char* replay;
         long long claimed;
@@ -50,17 +58,23 @@ TEST(ChildProcessVerifierTest, VerdictsFollowTheGamesAnswerAndTheClaimedScore) {
         {"crash", 42, false, "the game ended with status 3"},
         {"good42", 42, true, ""},
     };
-    for (const auto& c : cases) {
-        ReplayJob job;
-        job.score = c.claimed;
-        job.replay = Base64Encode(c.replay);
-        const Verdict v = verifier.Verify(job);
-        EXPECT_EQ(v.verified, c.verified) << c.replay << " " << c.claimed;
-        EXPECT_NE(v.reason.find(c.reason), std::string::npos) << v.reason;
+    // The kept game starts once, then once after each that ended; an older game once
+    // for each replay, with the same verdicts.
+    for (const auto& [kept, starts] : {std::pair{true, 3}, {false, 7}}) {
+        TempDir dir;
+        ChildProcessVerifier verifier(StandInGame(dir, kept), std::chrono::seconds(1));
+        for (const auto& c : cases) {
+            ReplayJob job;
+            job.score = c.claimed;
+            job.replay = Base64Encode(c.replay);
+            const Verdict v = verifier.Verify(job);
+            EXPECT_EQ(v.verified, c.verified) << kept << " " << c.replay << " " << c.claimed;
+            EXPECT_NE(v.reason.find(c.reason), std::string::npos) << kept << " " << v.reason;
+        }
+        std::ifstream lines(dir.Path() / "starts");
+        EXPECT_EQ(std::count(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>(), '\n'), starts)
+            << kept;
     }
-    std::ifstream starts(dir.Path() / "starts");
-    const auto lines = std::count(std::istreambuf_iterator<char>(starts), std::istreambuf_iterator<char>(), '\n');
-    EXPECT_EQ(lines, 3) << "one game for the first four replays, then one after each that ended";
 }
 
 TEST(ChildProcessVerifierTest, ReproducedGameReachesTheBoardAndATamperedOneDoesNot) {
