@@ -50,10 +50,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <iostream>
 #include <span>
 #include <thread>
 #include <string>
-#include <iostream>
 #include <utility>
 #include <vector>
 

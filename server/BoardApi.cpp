@@ -320,7 +320,7 @@ net::awaitable<ApiResponse> BoardApi::Dispatch(const ApiRequest& request, Route&
             const std::int64_t points = score->get<std::int64_t>();
             const std::string today = Today();
             const auto outcome = co_await store_.RecordSubmission(board, player, key, points, version, today);
-            if (outcome.submission.score != score->get<std::int64_t>())
+            if (outcome.submission.score != points)
                 throw Failure{409, "this key was already used for another score"};
             // A retry re-queues a pending one: the first try may have stopped before the
             // queue took it. Verdicts are idempotent, so a second entry decides nothing twice.
@@ -381,7 +381,6 @@ net::awaitable<ApiResponse> BoardApi::Dispatch(const ApiRequest& request, Route&
     }
     throw Failure{404, "no such resource"};
 }
-
 
 net::awaitable<std::string> BoardApi::Authenticate(const ApiRequest& request) {
     const std::string& h = request.authorization;

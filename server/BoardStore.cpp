@@ -138,9 +138,9 @@ net::awaitable<std::optional<SubmissionInfo>> HashRecord(AsyncRedisConnection& c
     co_return s;
 }
 
-net::awaitable<std::optional<SubmissionInfo>> ReadRecord(AsyncRedisConnection& c, const std::string& submission,
-                                                         const std::string& key) {
-    const Reply r = co_await c.Command("GET", submission);
+// The record that a GET of `submission` answered with `r`.
+net::awaitable<std::optional<SubmissionInfo>> RecordOf(AsyncRedisConnection& c, const std::string& submission,
+                                                       const std::string& key, const Reply& r) {
     if (IsHashRecord(r)) co_return co_await HashRecord(c, submission, key);
     ThrowOnError(r);
     if (r.IsNil()) co_return std::nullopt;
@@ -225,7 +225,8 @@ net::awaitable<std::optional<SubmissionInfo>> BoardStore::Submission(const std::
                                                                      const std::string& key) {
     const std::string submission = SubmissionKey(board, player, key);
     auto& c = *co_await pool_.Take();
-    co_return co_await ReadRecord(c, submission, key);
+    const Reply r = co_await c.Command("GET", submission);
+    co_return co_await RecordOf(c, submission, key, r);
 }
 
 net::awaitable<std::vector<SubmissionInfo>> BoardStore::PendingSubmissions(const std::string& board,
@@ -245,13 +246,7 @@ net::awaitable<std::vector<SubmissionInfo>> BoardStore::PendingSubmissions(const
     std::vector<std::string> stale;
     for (std::size_t i = 0; i < replies.size(); ++i) {
         const std::string& key = keys.elements[i].str;
-        std::optional<SubmissionInfo> s;
-        if (IsHashRecord(replies[i])) {
-            s = co_await HashRecord(c, names[i], key);
-        } else {
-            ThrowOnError(replies[i]);
-            if (!replies[i].IsNil()) s = FromRecord(key, replies[i].str);
-        }
+        auto s = co_await RecordOf(c, names[i], key, replies[i]);
         if (s && s->status == "pending") out.push_back(std::move(*s));
         else stale.push_back(key);
     }
